@@ -11,6 +11,15 @@
 extern "C" int Replay_arp_reply_fuzz(const std::uint8_t* data, std::size_t size);
 extern "C" int Replay_capture_request_fuzz(const std::uint8_t* data, std::size_t size);
 extern "C" int Replay_node_status_reply_fuzz(const std::uint8_t* data, std::size_t size);
+extern "C" int Replay_node_line_fuzz(const std::uint8_t* data, std::size_t size);
+extern "C" int Replay_range_list_fuzz(const std::uint8_t* data, std::size_t size);
+extern "C" int Replay_event_line_fuzz(const std::uint8_t* data, std::size_t size);
+extern "C" int Replay_log_line_fuzz(const std::uint8_t* data, std::size_t size);
+extern "C" int Replay_ini_file_fuzz(const std::uint8_t* data, std::size_t size);
+extern "C" int Replay_user_registry_fuzz(const std::uint8_t* data, std::size_t size);
+extern "C" int Replay_mail_reply_fuzz(const std::uint8_t* data, std::size_t size);
+extern "C" int Replay_popup_datagram_fuzz(const std::uint8_t* data, std::size_t size);
+extern "C" int Replay_arp_sweep_fuzz(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -26,6 +35,15 @@ TEST(FuzzCorpus, EveryKeptInputPassesItsTargetsChecks) {
         {"arp_reply", Replay_arp_reply_fuzz},
         {"capture_request", Replay_capture_request_fuzz},
         {"node_status_reply", Replay_node_status_reply_fuzz},
+        {"node_line", Replay_node_line_fuzz},
+        {"range_list", Replay_range_list_fuzz},
+        {"event_line", Replay_event_line_fuzz},
+        {"log_line", Replay_log_line_fuzz},
+        {"ini_file", Replay_ini_file_fuzz},
+        {"user_registry", Replay_user_registry_fuzz},
+        {"mail_reply", Replay_mail_reply_fuzz},
+        {"popup_datagram", Replay_popup_datagram_fuzz},
+        {"arp_sweep", Replay_arp_sweep_fuzz},
     };
     for (const auto& t : targets) {
         SCOPED_TRACE(t.folder);
