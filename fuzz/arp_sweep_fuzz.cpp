@@ -56,6 +56,8 @@ class ReplayingDriver final : public PacketDriver {
     }
     void Close() override {}
     void Release() override {}
+    // A sweep never listens.
+    std::optional<HeardFrames> Listen(int) override { std::abort(); }
 
     // Whether a frame handed over names the address as sender to the own MAC, from the MAC.
     bool Answered(Ipv4 ip, const MacAddress& mac) const {

@@ -113,6 +113,28 @@ class CheckingDriver final : public ServedPacketDriver {
     }
     void Close() override {}
     void Release() override { m_open = false; }
+    // An ARP frame, an IPv4 frame and an ARP frame longer than a heard frame is kept; none
+    // when the interface is gone.
+    std::optional<HeardFrames> Listen(int waitMs) override {
+        if (!m_open || waitMs < 0 || waitMs > MAX_LISTEN_WAIT_MS) {
+            std::abort();
+        }
+        if (m_gone) {
+            return std::nullopt;
+        }
+        HeardFrames heard;
+        std::vector<std::uint8_t> frame(42, 0);
+        frame[12] = 0x08;
+        frame[13] = 0x06;
+        heard.frames.push_back({1000001, frame});
+        frame[13] = 0x00;
+        heard.frames.push_back({1000002, frame});
+        frame[13] = 0x06;
+        frame.resize(MAX_HEARD_FRAME + 100);
+        heard.frames.push_back({1000003, frame});
+        heard.dropped = 7;
+        return heard;
+    }
 
   private:
     // An ARP request whose Ethernet source and sender MAC are the adapter's MAC now and whose
@@ -144,6 +166,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> input(data, size);
     MessageReader asList(input);
     ReadAdapters(asList);
+    MessageReader asHeard(input);
+    if (const auto heard = ReadHeard(asHeard)) {
+        if (heard->frames.size() > MAX_HEARD_PER_WAIT) {
+            std::abort();
+        }
+        for (const HeardFrame& frame : heard->frames) {
+            if (frame.bytes.size() > MAX_HEARD_FRAME) {
+                std::abort();
+            }
+        }
+    }
     InterfaceState asKernelReply;
     bool found = false;
     ReadLinkReplies(input, 3, asKernelReply, found);
@@ -169,6 +202,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto reply = service.Answer(body);
         if (reply.empty() || reply.size() > MAX_CAPTURE_MESSAGE) {
             std::abort();
+        }
+        // What the helper hands a listener is ARP alone, within the bounds of listening.
+        if (reply[0] == static_cast<std::uint8_t>(CaptureReply::Heard)) {
+            MessageReader fields{std::span(reply).subspan(1)};
+            const auto heard = ReadHeard(fields);
+            if (!heard || heard->frames.size() != 2 || heard->dropped != 7) {
+                std::abort();
+            }
+            for (const HeardFrame& frame : heard->frames) {
+                if (!IsArpFrame(frame.bytes) || frame.bytes.size() > MAX_HEARD_FRAME) {
+                    std::abort();
+                }
+            }
         }
     }
     return 0;

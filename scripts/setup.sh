@@ -20,14 +20,16 @@ libdbus-1-dev nlohmann-json3-dev"
 # notification daemon, desktop entry checks, screenshots, the formatter, the package checks
 # (lintian, systemd-analyze for the units, hardening-check from devscripts, debootstrap for
 # the throwaway Debian root of scripts/package-root-test), groff for the manual pages, the
-# openssl program for the mail tests' certificates, arp-scan, the benchmarks' yardstick, and
-# useradd and userdel (passwd) for the users that the popup program's tests add.
+# openssl program for the mail tests' certificates, arp-scan, the benchmarks' yardstick,
+# useradd and userdel (passwd) for the users that the popup program's tests add, arping
+# (iputils) for the gratuitous ARP of hosts that join the lab, and arpwatch, the live watch's
+# yardstick.
 # Every program a test, benchmark or script starts must come from here; the unit test
 # SetupPrograms holds them to it.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev nftables iproute2 procps samba
 tcpdump python3 python3-aiosmtpd dovecot-pop3d xvfb xauth xdotool trayer dbus-daemon dbus-bin
 dunst imagemagick desktop-file-utils clang-format dpkg-dev lintian devscripts appstream man-db
-groff-base systemd debootstrap openssl arp-scan passwd"
+groff-base systemd debootstrap openssl arp-scan passwd iputils-arping arpwatch"
 
 PACKAGES=$RUN_PACKAGES
 [ "${1:-}" = "--tests" ] && PACKAGES="$RUN_PACKAGES $TEST_PACKAGES"
@@ -56,12 +58,13 @@ mask() {
 }
 case " $missing " in *" samba "*) mask smbd.service nmbd.service samba-ad-dc.service ;; esac
 case " $missing " in *" dovecot-pop3d "*) mask dovecot.service dovecot.socket ;; esac
+case " $missing " in *" arpwatch "*) mask arpwatch.service ;; esac
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
 # Where no systemd runs (a container), the packages' scripts may have started the servers.
-for service in dovecot smbd nmbd; do
-    case " $missing " in *" samba "* | *" dovecot-pop3d "*)
+for service in dovecot smbd nmbd arpwatch; do
+    case " $missing " in *" samba "* | *" dovecot-pop3d "* | *" arpwatch "*)
         if [ ! -d /run/systemd/system ] && command -v service >/dev/null 2>&1; then
             $SUDO service "$service" stop >/dev/null 2>&1 || true
         fi

@@ -151,7 +151,9 @@ QString CMainFrame::PollingLine() const {
 CommandState CMainFrame::State() const {
     CommandState state;
     state.currentTab = m_upper->CurrentTab();
-    state.runActive = m_services.engine.Runner().IsRunActive();
+    // A command does not wait for a step of the watch: it takes the run thread's turn.
+    state.runActive =
+        m_services.engine.Runner().IsRunActive() && !m_services.engine.Runner().IsWatchStep();
     state.nodeRows = m_services.engine.Tables().nodeList.RowCount();
     return state;
 }

@@ -29,7 +29,10 @@ TrayStatus::~TrayStatus() {
 
 void TrayStatus::Update() {
     const NodeCounts counts = m_banner.Counts();
-    const QString tip = m_title + QLatin1Char('\n') + FromCp932(NodeCountsLine(counts));
+    QString tip = m_title + QLatin1Char('\n') + FromCp932(NodeCountsLine(counts));
+    if (m_banner.Watching()) {
+        tip += QLatin1Char('\n') + FromCp932(WatchingText());
+    }
     // Only real changes: each progress line of a run comes here too.
     if (m_tray.toolTip() != tip) {
         m_tray.setToolTip(tip);

@@ -129,6 +129,62 @@ std::optional<std::vector<CaptureAdapter>> ReadAdapters(MessageReader& reader) {
     return adapters;
 }
 
+std::vector<std::uint8_t> HeardReply(const HeardFrames& heard) {
+    MessageWriter frames(0);
+    std::uint32_t count = 0;
+    for (const HeardFrame& frame : heard.frames) {
+        if (count == MAX_HEARD_PER_WAIT) {
+            break;
+        }
+        if (!IsArpFrame(frame.bytes) || frame.capturedMicros < 0) {
+            continue;
+        }
+        const auto bytes =
+            std::span(frame.bytes).first(std::min(frame.bytes.size(), MAX_HEARD_FRAME));
+        frames.U32(static_cast<std::uint32_t>(frame.capturedMicros / 1000000))
+            .U32(static_cast<std::uint32_t>(frame.capturedMicros % 1000000))
+            .U16(static_cast<std::uint16_t>(bytes.size()))
+            .Bytes(bytes);
+        ++count;
+    }
+    const auto body = frames.Take();
+    return MessageWriter(static_cast<std::uint8_t>(CaptureReply::Heard))
+        .U32(heard.dropped)
+        .U32(count)
+        .Bytes(std::span(body).subspan(1))
+        .Take();
+}
+
+std::optional<HeardFrames> ReadHeard(MessageReader& reader) {
+    HeardFrames heard;
+    std::uint32_t count = 0;
+    if (!reader.U32(heard.dropped) || !reader.U32(count) || count > MAX_HEARD_PER_WAIT) {
+        return std::nullopt;
+    }
+    heard.frames.reserve(count);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        std::uint32_t seconds = 0;
+        std::uint32_t micros = 0;
+        std::uint16_t length = 0;
+        std::span<const std::uint8_t> bytes;
+        if (!reader.U32(seconds) || !reader.U32(micros) || micros >= 1000000 ||
+            !reader.U16(length) || length > MAX_HEARD_FRAME || !reader.Bytes(length, bytes)) {
+            return std::nullopt;
+        }
+        heard.frames.push_back({static_cast<std::int64_t>(seconds) * 1000000 + micros,
+                                std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+    }
+    if (!reader.Finished()) {
+        return std::nullopt;
+    }
+    return heard;
+}
+
+bool IsArpFrame(std::span<const std::uint8_t> frame) {
+    return frame.size() > ETHER_TYPE + 1 && frame[ETHER_TYPE] == 0x08 &&
+           frame[ETHER_TYPE + 1] == 0x06;
+}
+
 std::vector<std::uint8_t> RefusedReply(CaptureRefusal refusal, std::string_view detail) {
     return MessageWriter(static_cast<std::uint8_t>(CaptureReply::Refused))
         .U8(static_cast<std::uint8_t>(refusal))

@@ -10,13 +10,15 @@
 
 #include "capture/capture_adapter.h"
 #include "capture/interface_state.h"
+#include "capture/packet_driver.h"
 
 namespace halvera {
 
 // The conversation between a front end and halvera-capture, the helper that alone holds the
 // raw-frame rights. Each message is a 4-byte big-endian length and that many body bytes; a
 // body is one type byte and its fields, integers big-endian. Every request gets one reply.
-inline constexpr std::uint16_t CAPTURE_PROTOCOL_VERSION = 1;
+// Version 2 added Listen.
+inline constexpr std::uint16_t CAPTURE_PROTOCOL_VERSION = 2;
 
 // The longest body either side accepts: a whole capture window (the driver hands over at most
 // half a megabyte of frames) or a round of probes fits with room to spare.
@@ -38,6 +40,7 @@ enum class CaptureRequest : std::uint8_t {
     Read = 0x07,
     Close = 0x08,
     Release = 0x09,
+    Listen = 0x0A,  // u32 milliseconds to wait at most (the helper cuts it to MAX_LISTEN_WAIT_MS)
 };
 
 enum class CaptureReply : std::uint8_t {
@@ -47,6 +50,7 @@ enum class CaptureReply : std::uint8_t {
     Done = 0x84,      // u8 1 or 0
     Sent = 0x85,      // u32 frames written
     Frames = 0x86,    // u32 count, each: u16 length and the frame
+    Heard = 0x87,     // u32 dropped, u32 count, each: u32 seconds, u32 µs, u16 length, frame
     Refused = 0xFF,   // u8 CaptureRefusal, then a text for diagnostics
 };
 
@@ -106,6 +110,16 @@ class MessageReader {
 std::vector<std::uint8_t> AdaptersReply(const std::vector<CaptureAdapter>& adapters);
 // The list of an Adapters reply, after its type byte; nothing when the body is malformed.
 std::optional<std::vector<CaptureAdapter>> ReadAdapters(MessageReader& reader);
+
+// A Heard reply: the ARP frames of one wait, at most MAX_HEARD_PER_WAIT, each cut to
+// MAX_HEARD_FRAME bytes; any other frame is left out, as if the capture filter had held.
+std::vector<std::uint8_t> HeardReply(const HeardFrames& heard);
+// The frames of a Heard reply, after its type byte; nothing when the body is malformed or
+// holds more or longer frames than HeardReply writes.
+std::optional<HeardFrames> ReadHeard(MessageReader& reader);
+
+// An Ethernet frame of EtherType ARP.
+bool IsArpFrame(std::span<const std::uint8_t> frame);
 
 std::vector<std::uint8_t> RefusedReply(CaptureRefusal refusal, std::string_view detail);
 

@@ -8,8 +8,6 @@
 namespace halvera {
 namespace {
 
-constexpr std::uint8_t ETHER_TYPE_AT = 12;
-
 std::uint8_t Type(CaptureReply reply) {
     return static_cast<std::uint8_t>(reply);
 }
@@ -17,11 +15,6 @@ std::uint8_t Type(CaptureReply reply) {
 // Fields of a request that has none must be empty.
 bool NoFields(std::span<const std::uint8_t> fields) {
     return fields.empty();
-}
-
-bool IsArp(std::span<const std::uint8_t> frame) {
-    return frame.size() > ETHER_TYPE_AT + 1 && frame[ETHER_TYPE_AT] == 0x08 &&
-           frame[ETHER_TYPE_AT + 1] == 0x06;
 }
 
 }  // namespace
@@ -80,6 +73,8 @@ std::vector<std::uint8_t> CaptureService::Answer(std::span<const std::uint8_t> r
                 break;
             }
             return Read();
+        case CaptureRequest::Listen:
+            return Listen(fields);
         case CaptureRequest::Close:
             if (!NoFields(fields)) {
                 break;
@@ -185,7 +180,7 @@ std::vector<std::uint8_t> CaptureService::Read() {
     std::uint32_t count = 0;
     const int read = m_driver.ReadCaptured([&](std::span<const std::uint8_t> frame) {
         // Only ARP leaves the helper, even should the capture filter not hold.
-        if (!IsArp(frame) || frame.size() > 0xFFFF ||
+        if (!IsArpFrame(frame) || frame.size() > 0xFFFF ||
             frames.Size() + 2 + frame.size() > MAX_CAPTURE_MESSAGE - 8) {
             return;
         }
@@ -201,6 +196,25 @@ std::vector<std::uint8_t> CaptureService::Read() {
         .U32(count)
         .Bytes(std::span(body).subspan(1))
         .Take();
+}
+
+std::vector<std::uint8_t> CaptureService::Listen(std::span<const std::uint8_t> fields) {
+    MessageReader reader(fields);
+    std::uint32_t waitMs = 0;
+    if (!reader.U32(waitMs) || !reader.Finished()) {
+        return RefusedReply(CaptureRefusal::Malformed, "listen");
+    }
+    if (!m_open) {
+        return RefusedReply(CaptureRefusal::NotOpen, "no adapter open");
+    }
+    // Reading an open handle needs no rights; they stay out of effect.
+    const auto heard =
+        m_driver.Listen(static_cast<int>(std::min<std::uint32_t>(waitMs, MAX_LISTEN_WAIT_MS)));
+    if (!heard) {
+        m_open.reset();
+        return Failed("listen");
+    }
+    return HeardReply(*heard);
 }
 
 std::vector<std::uint8_t> CaptureService::Done(bool ok) {

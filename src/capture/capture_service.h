@@ -16,7 +16,8 @@ namespace halvera {
 // time, exactly the one it looked up; it sends only the probes' ARP requests from a MAC and
 // an address that the open adapter holds at the time of the send (an adapter's addresses
 // change under an open handle: a lease, an administrator), and holds every send to its own
-// rate cap.
+// rate cap. A front end that listens (the live watch) gets the ARP frames the open adapter
+// hears, within the bounds of listening.
 class CaptureService {
   public:
     // Runs the driver call given to it with the raw-frame rights in force; the helper keeps
@@ -36,6 +37,7 @@ class CaptureService {
     std::vector<std::uint8_t> Open(std::span<const std::uint8_t> fields);
     std::vector<std::uint8_t> SendBatch(std::span<const std::uint8_t> fields);
     std::vector<std::uint8_t> Read();
+    std::vector<std::uint8_t> Listen(std::span<const std::uint8_t> fields);
     std::vector<std::uint8_t> Done(bool ok);
     std::vector<std::uint8_t> Failed(const char* what);
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -269,6 +270,19 @@ int HelperPacketDriver::ReadCaptured(const FrameVisitor& visit) {
         ++delivered;
     }
     return reader.Finished() ? delivered : -1;
+}
+
+std::optional<HeardFrames> HelperPacketDriver::Listen(int waitMs) {
+    const auto body =
+        MessageWriter(Type(CaptureRequest::Listen))
+            .U32(static_cast<std::uint32_t>(std::clamp(waitMs, 0, MAX_LISTEN_WAIT_MS)))
+            .Take();
+    const auto reply = Exchange(body, CaptureReply::Heard);
+    if (!reply) {
+        return std::nullopt;
+    }
+    MessageReader reader(*reply);
+    return ReadHeard(reader);
 }
 
 void HelperPacketDriver::Close() {

@@ -45,6 +45,7 @@ class HelperPacketDriver final : public PacketDriver {
     int ReadCaptured(const FrameVisitor& visit) override;
     void Close() override;
     void Release() override;
+    std::optional<HeardFrames> Listen(int waitMs) override;
 
     // The running helper's process id (0 when it is not running or is a service's).
     pid_t HelperProcess() const;

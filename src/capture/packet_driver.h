@@ -24,6 +24,32 @@ enum class RawSocketCheck {
 // Called once for each frame captured in an attempt's window.
 using FrameVisitor = std::function<void(std::span<const std::uint8_t> frame)>;
 
+// The bounds of listening: a flood on the segment costs the listener a fixed amount of work
+// and memory a second, whatever its rate. A wait lasts a second at most, so a listener that
+// stops is answered soon.
+inline constexpr std::size_t MAX_HEARD_PER_WAIT = 512;
+inline constexpr std::size_t MAX_HEARD_PER_SECOND = 2000;
+inline constexpr int MAX_LISTEN_WAIT_MS = 1000;
+// The bytes of a heard frame kept: an ARP frame with its Ethernet padding and more.
+inline constexpr std::size_t MAX_HEARD_FRAME = 256;
+
+// A frame heard on the segment by a listening adapter, with the time it was captured.
+struct HeardFrame {
+    std::int64_t capturedMicros = 0;  // Unix time in µs
+    std::vector<std::uint8_t> bytes;
+
+    bool operator==(const HeardFrame&) const = default;
+};
+
+// What one wait of a listening adapter hands over, oldest first, and how many frames it
+// did not: those beyond the rate bound and those the kernel's buffer had no room for.
+struct HeardFrames {
+    std::vector<HeardFrame> frames;
+    std::uint32_t dropped = 0;
+
+    bool operator==(const HeardFrames&) const = default;
+};
+
 // The one place where Ethernet frames leave and enter the program. One attempt is
 // Open, Send, PrepareRead, (the caller's wait), ReadCaptured, Close; libpcap does it in
 // production, scripted fakes in the unit tests.
@@ -67,6 +93,13 @@ class PacketDriver {
 
     // Closes whatever Close kept open; a search run calls it when it ends.
     virtual void Release() = 0;
+
+    // Listening: with the adapter open (Open), waits up to waitMs for the ARP frames the
+    // adapter hears from any sender and hands over those captured since Open or the last
+    // Listen, at most MAX_HEARD_PER_WAIT a wait (the rest wait for the next one) and at most
+    // MAX_HEARD_PER_SECOND a second (the rest are counted as dropped). Nothing when the read
+    // failed or the adapter went away; the adapter is closed then.
+    virtual std::optional<HeardFrames> Listen(int waitMs) = 0;
 };
 
 }  // namespace halvera

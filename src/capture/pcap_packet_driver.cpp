@@ -8,11 +8,14 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pcap/pcap.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace halvera {
@@ -58,6 +61,22 @@ void Deliver(u_char* user, const pcap_pkthdr* header, const u_char* data) {
     ++state->frames;
     state->bytes += header->caplen;
     (*state->visit)(std::span<const std::uint8_t>(data, header->caplen));
+}
+
+struct HearState {
+    HeardFrames* heard;
+    HeardRate* rate;
+};
+
+void Hear(u_char* user, const pcap_pkthdr* header, const u_char* data) {
+    auto* state = reinterpret_cast<HearState*>(user);
+    const std::int64_t captured =
+        static_cast<std::int64_t>(header->ts.tv_sec) * 1000000 + header->ts.tv_usec;
+    if (!state->rate->Pass(captured)) {
+        return;
+    }
+    const std::size_t size = std::min<std::size_t>(header->caplen, MAX_HEARD_FRAME);
+    state->heard->frames.push_back({captured, std::vector<std::uint8_t>(data, data + size)});
 }
 
 }  // namespace
@@ -144,6 +163,7 @@ bool PcapPacketDriver::OpenHandle(const CaptureAdapter& adapter) {
         pcap_freecode(&arpOnly);
     }
     m_handle = handle;
+    m_kernelDrops = 0;
     m_openName = name;
     m_openIndex = adapter.interfaceIndex;
     return true;
@@ -211,6 +231,39 @@ int PcapPacketDriver::ReadCaptured(const FrameVisitor& visit) {
         return -1;
     }
     return state.frames;
+}
+
+std::optional<HeardFrames> PcapPacketDriver::Listen(int waitMs) {
+    if (m_handle == nullptr) {
+        return std::nullopt;
+    }
+    pollfd ready{pcap_get_selectable_fd(m_handle), POLLIN, 0};
+    if (poll(&ready, 1, std::clamp(waitMs, 0, MAX_LISTEN_WAIT_MS)) < 0 && errno != EINTR) {
+        m_lastError = std::strerror(errno);
+        Release();
+        return std::nullopt;
+    }
+    HeardFrames heard;
+    HearState state{&heard, &m_heardRate};
+    if (pcap_dispatch(m_handle, static_cast<int>(MAX_HEARD_PER_WAIT), Hear,
+                      reinterpret_cast<u_char*>(&state)) < 0) {
+        m_lastError = pcap_geterr(m_handle);
+        Release();
+        return std::nullopt;
+    }
+    heard.dropped = m_heardRate.TakeDropped();
+    // What the kernel's buffer had no room for while nobody read.
+    pcap_stat stats{};
+    if (pcap_stats(m_handle, &stats) == 0 && stats.ps_drop >= m_kernelDrops) {
+        heard.dropped += stats.ps_drop - m_kernelDrops;
+        m_kernelDrops = stats.ps_drop;
+    }
+    if (!IsRunning(pcap_fileno(m_handle), m_openName)) {
+        m_lastError = m_openName + " is down";
+        Release();
+        return std::nullopt;
+    }
+    return heard;
 }
 
 void PcapPacketDriver::Close() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "capture/frame_pacer.h"
+#include "capture/heard_rate.h"
 #include "capture/served_packet_driver.h"
 
 struct pcap;
@@ -37,6 +38,7 @@ class PcapPacketDriver final : public ServedPacketDriver {
     int ReadCaptured(const FrameVisitor& visit) override;
     void Close() override;
     void Release() override;
+    std::optional<HeardFrames> Listen(int waitMs) override;
 
     // libpcap's text for the last failure, for diagnostics beside the fixed log lines.
     const std::string& LastError() const { return m_lastError; }
@@ -51,6 +53,8 @@ class PcapPacketDriver final : public ServedPacketDriver {
     int m_openIndex = 0;
     std::string m_lastError;
     FramePacer m_pacer;
+    HeardRate m_heardRate{MAX_HEARD_PER_SECOND};
+    unsigned m_kernelDrops = 0;
 };
 
 }  // namespace halvera

@@ -427,6 +427,8 @@ int CliSession::Monitor(const CliOptions&) {
     // As the main window does when it is created and at the end of start-up.
     m_engine.PrepareRuns();
     m_engine.FinishStartup();
+    // What polls and whether the watch listens, then the countdowns.
+    PrintSummary();
     m_console.OutCp932(runs.PollingStatus());
     using Clock = std::chrono::steady_clock;
     auto next = Clock::now() + std::chrono::seconds(1);
@@ -439,7 +441,8 @@ int CliSession::Monitor(const CliOptions&) {
             next = Clock::now() + std::chrono::seconds(1);
         }
         runs.Tick();
-        const bool active = runs.IsRunActive();
+        // The watch's steps show only the events they raise.
+        const bool active = runs.IsRunActive() && !runs.IsWatchStep();
         if (active && !wasActive) {
             m_reporter.Begin();
         }

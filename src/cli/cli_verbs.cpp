@@ -338,8 +338,10 @@ const CliVerb VERBS[] = {
      "  settings                   print the search settings\n"
      "  settings set KEY VALUE...  change search settings with the checks of the search\n"
      "                             settings dialog; nothing is stored when one is refused:\n"
-     "                             ADPNUM (see adapters), NEWENABLE, LOOKENABLE and NODEDISP\n"
-     "                             (0 or 1), NEWTIME and LOOKTIME (in their unit),\n"
+     "                             ADPNUM (see adapters), NEWENABLE, LOOKENABLE, NODEDISP\n"
+     "                             and WATCH (0 or 1; WATCH 1 listens to the segment's ARP\n"
+     "                             between polls while polling is on), NEWTIME and LOOKTIME\n"
+     "                             (in their unit),\n"
      "                             NEWTIMEUNIT and LOOKTIMEUNIT (60, 3600 or 86400 seconds),\n",
      ParseSettings, nullptr, SettingCli::Settings},
     {"mail",

@@ -70,6 +70,9 @@ const SearchField SEARCH_FIELDS[] = {
     {"NODEDISP", SWITCH, 0, false,
      [](SearchSettingsEntry& entry, const std::string& value) { entry.nodeDisp = value == "1"; },
      [](const AppSettings& app, const SearchSettingsEntry&) { return SwitchCell(app.NODEDISP); }},
+    {"WATCH", SWITCH, 0, false,
+     [](SearchSettingsEntry& entry, const std::string& value) { entry.watch = value == "1"; },
+     [](const AppSettings& app, const SearchSettingsEntry&) { return SwitchCell(app.WATCH); }},
 };
 
 const OptionField OPTION_FIELDS[] = {

@@ -85,6 +85,9 @@ QComboBox* CSearchSettingDlg::LookUnitList() const {
 QCheckBox* CSearchSettingDlg::NodeDispBox() const {
     return m_ui->nodeDisp;
 }
+QCheckBox* CSearchSettingDlg::WatchBox() const {
+    return m_ui->watch;
+}
 QLineEdit* CSearchSettingDlg::TimeoutEdit() const {
     return m_ui->timeout;
 }
@@ -133,6 +136,7 @@ void CSearchSettingDlg::FillPolling() {
     m_ui->lookTime->setText(QString::fromStdString(entry.lookTime));
     FillUnits(m_ui->lookUnit, entry.lookUnit);
     m_ui->nodeDisp->setChecked(entry.nodeDisp);
+    m_ui->watch->setChecked(entry.watch);
     for (const auto& [key, edit] : NumberEdits()) {
         edit->setText(QString::fromStdString(entry.numbers.find(key)->second));
     }
@@ -176,6 +180,7 @@ SearchSettingsEntry CSearchSettingDlg::Entry() const {
     entry.lookTime = m_ui->lookTime->text().toStdString();
     entry.lookUnit = m_ui->lookUnit->currentIndex();
     entry.nodeDisp = m_ui->nodeDisp->isChecked();
+    entry.watch = m_ui->watch->isChecked();
     for (const auto& [key, edit] : NumberEdits()) {
         entry.numbers[std::string(key)] = edit->text().toStdString();
     }

@@ -44,6 +44,7 @@ class CSearchSettingDlg : public QDialog {
     QLineEdit* LookTimeEdit() const;
     QComboBox* LookUnitList() const;
     QCheckBox* NodeDispBox() const;
+    QCheckBox* WatchBox() const;
     QLineEdit* TimeoutEdit() const;
     QLineEdit* RetryEdit() const;
     QLineEdit* SendRateEdit() const;

@@ -100,6 +100,7 @@ PairColumn LeftColumn(const SettingsSummaryData& data) {
     left.Add("　ノード検出 ポーリング間隔", IntervalText(app.NEWTIME, app.NEWTIMEUNIT));
     left.Add("　ステータス ポーリング", EnabledText(app.LOOKENABLE));
     left.Add("　ステータス ポーリング間隔", IntervalText(app.LOOKTIME, app.LOOKTIMEUNIT));
+    left.Add("　ARPを常時監視する", app.WATCH != 0 ? "ON" : "OFF");
     left.Add("　ノード停止時にノードリストよりノードを削除する", app.NODEDISP != 0 ? "ON" : "OFF");
     for (const SettingKey& key : AppSettingKeys()) {
         if (key.rules.summary != nullptr) {

@@ -60,6 +60,17 @@ int NodeTable::RowOf(Ipv4 ip, const MacAddress& mac) const {
     return RowLocked(ip, mac);
 }
 
+std::vector<NodeEntry> NodeTable::NodesAt(Ipv4 ip) const {
+    std::lock_guard lock(m_mutex);
+    std::vector<NodeEntry> nodes;
+    if (const auto found = m_rowsOf.find(ip); found != m_rowsOf.end()) {
+        for (int row : found->second) {
+            nodes.push_back(m_nodes[static_cast<std::size_t>(row)]);
+        }
+    }
+    return nodes;
+}
+
 bool NodeTable::IsMonitored(Ipv4 ip) const {
     std::lock_guard lock(m_mutex);
     const int row = FirstRowLocked(ip);

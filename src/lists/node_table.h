@@ -38,6 +38,8 @@ class NodeTable {
     int RowOf(Ipv4 ip) const;
     // The first row of the address whose MAC is unknown or this one, or -1.
     int RowOf(Ipv4 ip, const MacAddress& mac) const;
+    // Every row of the address, in row order.
+    std::vector<NodeEntry> NodesAt(Ipv4 ip) const;
     // Whether the first row of the address is monitored; false when no row shows it.
     bool IsMonitored(Ipv4 ip) const;
     // The banner's counts by each node's mark.

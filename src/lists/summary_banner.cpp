@@ -4,11 +4,18 @@
 
 namespace halvera {
 
+std::string WatchingText() {
+    return Sjis("ARP常時監視：稼動中");
+}
+
 std::string BuildSummaryText(PollingState polling, const NodeCounts& counts) {
     std::string text = Sjis("【ポーリングステータス】");
     text += Sjis(polling.newEnable ? "新規ノード検出：稼動中" : "新規ノード検出：停止中");
     text += " / ";
     text += Sjis(polling.lookEnable ? "ステータス検出：稼動中" : "ステータス検出：停止中");
+    if (polling.watching) {
+        text += " / " + WatchingText();
+    }
     text += "\r\n";
     text += Sjis("【管理ノード情報】");
     text += NodeCountsLine(counts);
@@ -24,7 +31,12 @@ void SummaryBanner::SetSummaryText(std::string_view textCp932) {
 
 void SummaryBanner::SetSummaryText() {
     const NodeCounts counts = m_nodeList.Counts();
-    Store(BuildSummaryText(m_polling(), counts), counts);
+    const PollingState polling = m_polling();
+    {
+        std::lock_guard lock(m_mutex);
+        m_watching = polling.watching;
+    }
+    Store(BuildSummaryText(polling, counts), counts);
 }
 
 std::string SummaryBanner::Text() const {
@@ -35,6 +47,11 @@ std::string SummaryBanner::Text() const {
 NodeCounts SummaryBanner::Counts() const {
     std::lock_guard lock(m_mutex);
     return m_counts;
+}
+
+bool SummaryBanner::Watching() const {
+    std::lock_guard lock(m_mutex);
+    return m_watching;
 }
 
 int SummaryBanner::Subscribe(Listener listener) {

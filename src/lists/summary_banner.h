@@ -14,11 +14,16 @@
 
 namespace halvera {
 
-// Whether each kind of polling is enabled (NEWENABLE, LOOKENABLE).
+// Whether each kind of polling is enabled (NEWENABLE, LOOKENABLE), and whether the live ARP
+// watch runs between the polls.
 struct PollingState {
     bool newEnable = false;
     bool lookEnable = false;
+    bool watching = false;
 };
+
+// The banner's and the tray's words for a running watch (CP932).
+std::string WatchingText();
 
 // The two summary lines of the banner: the polling states, then the counts of the node list.
 std::string BuildSummaryText(PollingState polling, const NodeCounts& counts);
@@ -47,6 +52,8 @@ class SummaryBanner : public SummaryText {
     // The counts of the last summary (all zero before the first): a progress line keeps
     // them, as the node list it counted is still the one shown.
     NodeCounts Counts() const;
+    // Whether the last summary said that the watch runs.
+    bool Watching() const;
 
     int Subscribe(Listener listener);
     void Unsubscribe(int id);
@@ -58,6 +65,7 @@ class SummaryBanner : public SummaryText {
     PollingSource m_polling;
     mutable std::mutex m_mutex;
     std::string m_text;
+    bool m_watching = false;
     NodeCounts m_counts;
     std::vector<std::pair<int, Listener>> m_listeners;
     int m_nextListener = 1;

@@ -62,14 +62,26 @@ int ReplaceRanges(RangeStore& store, const std::vector<IpRange>& ranges) {
     return 0;
 }
 
+ArpWatch::DriverFactory WatchDriverFactory(MonitorEngineOptions& options) {
+    if (options.watchDriver || options.driver) {
+        return std::move(options.watchDriver);
+    }
+    return [] { return MakePacketDriver(); };
+}
+
 }  // namespace
 
 MonitorEngine::MonitorEngine(MonitorPorts ports, MonitorEngineOptions options)
-    : m_banner(m_tables.nodeList,
-               [this] {
-                   const AppSettings app = m_settings.App();
-                   return PollingState{app.NEWENABLE != 0, app.LOOKENABLE != 0};
-               }),
+    : MonitorEngine(ports, WatchDriverFactory(options), std::move(options)) {}
+
+MonitorEngine::MonitorEngine(MonitorPorts ports, ArpWatch::DriverFactory watchDriver,
+                             MonitorEngineOptions&& options)
+    : m_banner(
+          m_tables.nodeList,
+          [this] {
+              const AppSettings app = m_settings.App();
+              return PollingState{app.NEWENABLE != 0, app.LOOKENABLE != 0, m_watch.IsRunning()};
+          }),
       m_prompt(ports.prompt),
       m_desktop(ports.desktop),
       m_registry(std::move(options.registryPath)),
@@ -95,7 +107,11 @@ MonitorEngine::MonitorEngine(MonitorPorts ports, MonitorEngineOptions options)
                   options.sendRate = std::min(options.sendRate, m_settings.App().SENDRATE);
                   EnumerateNetworkNames(ranges, ownIp, mask, m_nodes, options);
               }},
-             m_tables.nodeList) {}
+             m_tables.nodeList),
+      m_watch({m_settings, m_local, m_tables.nodeList, m_searchRanges, m_logs, m_runs,
+               std::move(watchDriver)}) {
+    m_runs.SetTickHook([this] { FollowWatch(); });
+}
 
 MonitorEngine::~MonitorEngine() {
     Close();
@@ -156,6 +172,20 @@ int MonitorEngine::PrepareRuns(RawSocketCheck* rights) {
 void MonitorEngine::FinishStartup() {
     if (m_settings.App().BPOLING != 0) {
         m_runs.ArmStartupPoll();
+    }
+    m_watchAllowed = true;
+    FollowWatch();
+}
+
+void MonitorEngine::FollowWatch() {
+    if (!m_watchAllowed) {
+        return;
+    }
+    m_watch.Follow();
+    // The banner follows the watch (it may have lost or found its adapter since); a run's
+    // progress line stays until its end, which shows the summary anyway.
+    if (m_watch.IsRunning() != m_banner.Watching() && !m_runs.IsRunActive()) {
+        m_banner.SetSummaryText();
     }
 }
 
@@ -272,6 +302,7 @@ std::string MonitorEngine::CheckSearchSettings(const SearchSettingsEntry& entry,
     settings.LOOKENABLE = entry.lookEnable ? 1 : 0;
     SetInterval(entry.lookTime, lookUnit, settings.LOOKTIME, settings.LOOKTIMEUNIT);
     settings.NODEDISP = entry.nodeDisp ? 1 : 0;
+    settings.WATCH = entry.watch ? 1 : 0;
     return {};
 }
 
@@ -458,6 +489,8 @@ void MonitorEngine::Close() {
         return;
     }
     m_closed = true;
+    m_watchAllowed = false;
+    m_watch.Stop();
     m_runs.Shutdown(true);
     m_driver->Release();
     m_nodes.CloseNodeStore();

@@ -16,6 +16,7 @@
 #include "lists/progress.h"
 #include "lists/prompt.h"
 #include "lists/summary_banner.h"
+#include "monitor/arp_watch.h"
 #include "monitor/engine.h"
 #include "monitor/node_store_list_file.h"
 #include "monitor/search_runs.h"
@@ -47,6 +48,10 @@ struct MonitorEngineOptions {
     std::unique_ptr<PacketDriver> driver;
     // The mail servers' ports and the time limits of a delivery.
     MailSenderOptions mail;
+    // Makes the live watch's own packet driver. When empty, the program's choice if the
+    // driver above is too; an engine given a driver of its own but no watch driver (a test
+    // of something else) has no watch, so it never listens on a real adapter.
+    ArpWatch::DriverFactory watchDriver;
 };
 
 // Everything Halvera does without a user interface, wired as the program wires it: the
@@ -120,6 +125,7 @@ class MonitorEngine : public Engine {
     void Close() override;
 
     SearchRuns& Runs() { return m_runs; }
+    ArpWatch& Watch() { return m_watch; }
     NodeStore& Nodes() { return m_nodes; }
     RangeStore& SearchRanges() { return m_searchRanges; }
     RangeStore& ActionRanges() { return m_actionRanges; }
@@ -128,9 +134,15 @@ class MonitorEngine : public Engine {
     UserRegistry& Registry() { return m_registry; }
 
   private:
+    // The watch's factory is chosen before the options' driver moves into the engine.
+    MonitorEngine(MonitorPorts ports, ArpWatch::DriverFactory watchDriver,
+                  MonitorEngineOptions&& options);
+
     // The message of the first field of the entry that does not pass, empty when all pass;
     // fills the settings the entry makes.
     std::string CheckSearchSettings(const SearchSettingsEntry& entry, AppSettings& settings);
+    // Starts or stops the watch to match the settings, and the banner with it.
+    void FollowWatch();
 
     SettingsStore m_settings;
     ListTables m_tables;
@@ -153,6 +165,9 @@ class MonitorEngine : public Engine {
     LocalAdapterState m_local;
     NodeSearchSteps m_steps;
     SearchRuns m_runs;
+    ArpWatch m_watch;
+    // The watch may run: the node list is loaded (end of start-up) and the engine not closed.
+    bool m_watchAllowed = false;
     bool m_closed = false;
 };
 

@@ -12,6 +12,7 @@ enum class RunKind {
     RangeSearch,  // every address of every search range (Ctrl+A)
     ListRefresh,  // every monitored node of the node database (Ctrl+B)
     NodeRefresh,  // one address, as the node search dialog resolved it (Ctrl+D)
+    WatchStep,    // the addresses the live ARP watch heard and must look at
 };
 
 // The search runs and the polling countdowns as both front ends drive them: the search
@@ -24,7 +25,8 @@ class SearchRunner {
     // Starts a run of a search command (a manual run, which ends with
     // "検索処理が終了しました。") only when no run is active; ip is the address of a node
     // refresh. Whether it started: a poll that began while the node search dialog was open
-    // keeps its address from starting a second run.
+    // keeps its address from starting a second run. A command takes precedence over the
+    // watch: during a watch step it stops the step and starts as soon as the step has ended.
     virtual bool StartManualRun(RunKind kind, Ipv4 ip = 0) = 0;
     // The node of the first selected node list row, -1 for none, which shows
     // "検索ノードを選択してください。" and starts nothing. Whether a run started.
@@ -38,6 +40,8 @@ class SearchRunner {
     // True from the start of a run (by a command or by a countdown) until the run thread has
     // finished its last step, including the completion message of a manual run.
     virtual bool IsRunActive() const = 0;
+    // The active run is a step of the live watch, which a search command does not wait for.
+    virtual bool IsWatchStep() const = 0;
     // How the last run ended; valid once IsRunActive() is false.
     virtual RunOutcome LastOutcome() const = 0;
     // Where the current run, or the last one, stands.

@@ -19,8 +19,22 @@ bool SearchRuns::StartManualRun(RunKind kind, Ipv4 ip) {
     return Start(kind, true, ip);
 }
 
+bool SearchRuns::StartWatchStep(std::vector<Ipv4> addresses) {
+    return Start(RunKind::WatchStep, false, 0, std::move(addresses));
+}
+
+void SearchRuns::StartWaitingCommand() {
+    std::lock_guard lock(m_mutex);
+    if (m_closing || !m_waiting || !IsIdle()) {
+        return;
+    }
+    const WaitingCommand command = *m_waiting;
+    m_waiting.reset();
+    StartLocked(command.kind, true, command.ip, {});
+}
+
 bool SearchRuns::RefreshSelectedNode(int selectedRow) {
-    if (!IsIdle()) {
+    if (!IsIdle() && !IsWatchStep()) {
         return false;
     }
     // A row deleted since it was selected counts as no selection.
@@ -45,6 +59,10 @@ void SearchRuns::ArmStartupPoll() {
 }
 
 PollTimer::TickResult SearchRuns::TickTimer() {
+    if (m_tickHook) {
+        m_tickHook();
+    }
+    StartWaitingCommand();
     PollTimer::TickResult result =
         m_timer.Tick(m_context.settings.App(), IsManualRun(), IsRunActive());
     if (result.start == PollTimer::START_RANGE_SEARCH) {
@@ -86,20 +104,36 @@ void SearchRuns::Shutdown(bool stopCurrentRun) {
     }
 }
 
-bool SearchRuns::Start(RunKind kind, bool manual, Ipv4 ip) {
+bool SearchRuns::Start(RunKind kind, bool manual, Ipv4 ip, std::vector<Ipv4> addresses) {
     std::lock_guard lock(m_mutex);
-    if (m_closing || !IsIdle()) {
+    if (m_closing || m_waiting) {
         return false;
     }
+    // A command does not wait for the watch: the step stops (its windows are cut at once)
+    // and the command follows it.
+    if (manual && IsWatchStep() && !IsManualRun()) {
+        m_waiting = WaitingCommand{kind, ip};
+        RequestStop();
+        return true;
+    }
+    if (!IsIdle()) {
+        return false;
+    }
+    return StartLocked(kind, manual, ip, std::move(addresses));
+}
+
+bool SearchRuns::StartLocked(RunKind kind, bool manual, Ipv4 ip, std::vector<Ipv4> addresses) {
     // The previous run has cleared runActive as its last step; its thread is ending.
     if (m_thread.joinable()) {
         m_thread.join();
     }
     m_flags.stopRequested = 0;
     m_flags.manualRun = manual ? 1 : 0;
+    m_watchStep = kind == RunKind::WatchStep ? 1 : 0;
     m_flags.runActive = 1;
     try {
-        m_thread = std::thread([this, kind, ip] { Run(kind, ip); });
+        m_thread = std::thread(
+            [this, kind, ip, addresses = std::move(addresses)] { Run(kind, ip, addresses); });
     } catch (const std::system_error&) {
         m_flags.manualRun = 0;
         m_flags.runActive = 0;
@@ -109,7 +143,7 @@ bool SearchRuns::Start(RunKind kind, bool manual, Ipv4 ip) {
     return true;
 }
 
-void SearchRuns::Run(RunKind kind, Ipv4 ip) {
+void SearchRuns::Run(RunKind kind, Ipv4 ip, const std::vector<Ipv4>& addresses) {
     switch (kind) {
         case RunKind::RangeSearch:
             SearchRangesThread(m_context, m_flags);
@@ -119,6 +153,9 @@ void SearchRuns::Run(RunKind kind, Ipv4 ip) {
             break;
         case RunKind::NodeRefresh:
             RefreshNodeThread(m_context, m_flags, ip);
+            break;
+        case RunKind::WatchStep:
+            WatchStepThread(m_context, m_flags, addresses);
             break;
     }
 }

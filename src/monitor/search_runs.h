@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/ip_address.h"
 #include "lists/node_table.h"
@@ -29,8 +32,17 @@ class SearchRuns : public SearchRunner {
     SearchRuns(const SearchRuns&) = delete;
     SearchRuns& operator=(const SearchRuns&) = delete;
 
-    // A run starts only when both flags are 0.
+    // A run starts only when both flags are 0, or in place of a watch step.
     bool StartManualRun(RunKind kind, Ipv4 ip = 0) override;
+    // A step of the live watch for these addresses, started only when no run is active and no
+    // command waits. Whether it started.
+    bool StartWatchStep(std::vector<Ipv4> addresses);
+    // Starts the command that waits for the watch step it stopped, once that step has ended.
+    // The watch and every tick call it.
+    void StartWaitingCommand();
+    // Called at every tick before the countdowns (the engine starts and stops the watch to
+    // follow the settings there).
+    void SetTickHook(std::function<void()> hook) { m_tickHook = std::move(hook); }
     // 選択ノードの最新ステータス取得 (Ctrl+C).
     bool RefreshSelectedNode(int selectedRow) override;
 
@@ -51,6 +63,9 @@ class SearchRuns : public SearchRunner {
     // From the start of a run to the end of its thread's last step (shutdown waits for it).
     bool IsRunActive() const override { return m_flags.runActive.load() != 0; }
     bool IsManualRun() const { return m_flags.manualRun.load() != 0; }
+    bool IsWatchStep() const override {
+        return m_watchStep.load() != 0 && m_flags.runActive.load() != 0;
+    }
     RunOutcome LastOutcome() const override { return m_flags.lastOutcome.load(); }
     const RunProgress& Progress() const override { return m_flags.progress; }
 
@@ -62,8 +77,14 @@ class SearchRuns : public SearchRunner {
     void Shutdown(bool stopCurrentRun);
 
   private:
-    bool Start(RunKind kind, bool manual, Ipv4 ip);
-    void Run(RunKind kind, Ipv4 ip);
+    struct WaitingCommand {
+        RunKind kind;
+        Ipv4 ip;
+    };
+
+    bool Start(RunKind kind, bool manual, Ipv4 ip, std::vector<Ipv4> addresses = {});
+    bool StartLocked(RunKind kind, bool manual, Ipv4 ip, std::vector<Ipv4> addresses);
+    void Run(RunKind kind, Ipv4 ip, const std::vector<Ipv4>& addresses);
 
     SearchRunContext m_context;
     const NodeTable& m_nodeList;
@@ -72,6 +93,11 @@ class SearchRuns : public SearchRunner {
     std::mutex m_mutex;  // the thread object and the closing state
     std::thread m_thread;
     bool m_closing = false;
+    // A command that stopped a watch step and starts once it has ended.
+    std::optional<WaitingCommand> m_waiting;
+    // The last run started was a watch step.
+    std::atomic<int> m_watchStep{0};
+    std::function<void()> m_tickHook;
 };
 
 }  // namespace halvera

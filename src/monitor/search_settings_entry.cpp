@@ -14,6 +14,7 @@ SearchSettingsEntry SearchSettingsEntryOf(const AppSettings& settings) {
     entry.lookTime = std::to_string(entry.lookUnit < 0 ? settings.LOOKTIME
                                                        : settings.LOOKTIME / settings.LOOKTIMEUNIT);
     entry.nodeDisp = settings.NODEDISP != 0;
+    entry.watch = settings.WATCH != 0;
     entry.numbers = SettingTextsOf(settings, SettingCli::Settings);
     return entry;
 }

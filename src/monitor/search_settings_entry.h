@@ -21,6 +21,7 @@ struct SearchSettingsEntry {
     std::string lookTime;
     int lookUnit = -1;
     bool nodeDisp = false;
+    bool watch = false;  // WATCH
     // The numbers typed into the fields whose keys have a range in the settings schema, by
     // their key.
     SettingTexts numbers;

@@ -281,6 +281,52 @@ RunOutcome ProbeOneNode(SearchRunContext& context, RunFlags& flags, SearchRunSco
     }
 }
 
+RunOutcome ProbeHeardAddresses(SearchRunContext& context, RunFlags& flags, SearchRunScope& run,
+                               std::span<const Ipv4> addresses) {
+    if (!run.CheckRights()) {
+        return RunOutcome::NoRights;
+    }
+    flags.progress.Start(addresses.size());
+    std::vector<SweepTarget> targets;
+    std::vector<NodeRecord> records;
+    for (const Ipv4 ip : addresses) {
+        NodeRecord record;
+        context.nodes.FindNodeByIp(ip, record);
+        const bool stored = record.status != NODE_NEVER_SEEN;
+        if (stored && SyncMonitorFlag(context, ip, record) == 0) {
+            ++flags.progress.done;
+            continue;
+        }
+        targets.push_back({ip, stored ? KnownNodeAttempts(run.Settings().RETRY) : 1});
+        records.push_back(record);
+    }
+    if (targets.empty()) {
+        return RunOutcome::Completed;
+    }
+    if (run.Settings().WINS != 0 && context.enumerateNames) {
+        std::vector<NameQueryRange> ranges;
+        for (const SweepTarget& target : targets) {
+            ranges.push_back({target.ip, target.ip});
+        }
+        run.StartNames(ranges);
+    }
+    run.ProbeBlock(targets);
+    for (std::size_t n = 0; n < targets.size(); ++n) {
+        if (StopRequested(flags)) {
+            return RunOutcome::Stopped;
+        }
+        switch (ProbeCounted(run, flags.progress, targets[n].ip, targets[n].attempts, records[n])) {
+            case ProbeResult::Failed:
+                return RunOutcome::ProbeFailed;
+            case ProbeResult::Cut:
+                return RunOutcome::Stopped;
+            default:
+                break;
+        }
+    }
+    return RunOutcome::Completed;
+}
+
 // A run started by a command says how it ended; one without the rights to search says
 // what is missing instead of reporting a search that never happened.
 void EndOfRun(SearchRunContext& context, RunFlags& flags, RunOutcome outcome,
@@ -336,6 +382,13 @@ RunOutcome RefreshListThread(SearchRunContext& context, RunFlags& flags) {
 RunOutcome RefreshNodeThread(SearchRunContext& context, RunFlags& flags, Ipv4 ip) {
     return RunToEnd(context, flags,
                     [&](SearchRunScope& run) { return ProbeOneNode(context, flags, run, ip); });
+}
+
+RunOutcome WatchStepThread(SearchRunContext& context, RunFlags& flags,
+                           std::span<const Ipv4> addresses) {
+    return RunToEnd(context, flags, [&](SearchRunScope& run) {
+        return ProbeHeardAddresses(context, flags, run, addresses);
+    });
 }
 
 }  // namespace halvera

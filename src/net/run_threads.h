@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "base/ip_address.h"
 #include "net/run_flags.h"
 #include "net/search_run_context.h"
@@ -28,5 +30,13 @@ RunOutcome RefreshListThread(SearchRunContext& context, RunFlags& flags);
 // One address, RETRY + 1 attempts, without subnet, check box or last-byte tests and without
 // reading the adapter again.
 RunOutcome RefreshNodeThread(SearchRunContext& context, RunFlags& flags, Ipv4 ip);
+
+// The live watch's step: the addresses it heard, probed together and each updated as a
+// range search updates an address (one attempt for an address never seen, RETRY + 1 for a
+// stored node, the names asked with WINS) with the adapter as last read. A stored node whose
+// row was unchecked meanwhile is left alone. No preparing text and no completion message:
+// only what the addresses change shows.
+RunOutcome WatchStepThread(SearchRunContext& context, RunFlags& flags,
+                           std::span<const Ipv4> addresses);
 
 }  // namespace halvera

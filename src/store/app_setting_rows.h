@@ -64,5 +64,8 @@
                          .addedLater = true,                                                       \
                          .refusal = "送信レートが不正です。(1～100000フレーム/秒)",                \
                          .cli = SettingCli::Settings,                                              \
-                         .cliHelp = "1-100000 probe frames a second"}))
+                         .cliHelp = "1-100000 probe frames a second"}))                    \
+    /* The live watch between polls: 1 listens to the segment's ARP while polling is on. A   */   \
+    /* file from before it reads 1, as a new one does.                                       */   \
+    NUMBER(WATCH, 1, (SettingRules{.range = {}, .addedLater = true}))
 // clang-format on

@@ -87,8 +87,10 @@ AppSettings ReadAppSettings(const IniFile& ini, ErrorLog& errorLog) {
             continue;
         }
         const std::int32_t number = value ? ParseIntLikeAtoi(*value) : 0;
-        app.*entry.number =
-            entry.rules.addedLater && number < 1 ? AppSettings{}.*entry.number : number;
+        const std::int32_t lowest = entry.rules.range ? entry.rules.range->low : 0;
+        app.*entry.number = entry.rules.addedLater && (!value || number < lowest)
+                                ? AppSettings{}.*entry.number
+                                : number;
     }
     if (!missing.empty()) {
         errorLog.WriteErrorLog(TAG_SETTINGS, "Kelvane.ini lacks " + missing + "; read as 0");

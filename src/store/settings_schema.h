@@ -27,8 +27,9 @@ struct SettingRules {
     // Held to on reading the file (a hand-edited file may hold anything) and checked when a
     // dialog or halvera-cli enters the key, with the refusal below.
     std::optional<SettingRange> range;
-    // A key added after the first release: missing or below 1 it reads as its default, since a
-    // 0 there would not be what its user chose.
+    // A key added after the first release: missing, or below its range (below 0 without
+    // one), it reads as its default, since a 0 that its range refuses would not be what its
+    // user chose.
     bool addedLater = false;
     const char* refusal = nullptr;  // UTF-8
     SettingCli cli = SettingCli::None;

@@ -27,6 +27,7 @@ namespace halvera::test {
 class FakeSearchRunner : public SearchRunner {
   public:
     bool IsRunActive() const override { return active.load(); }
+    bool IsWatchStep() const override { return watchStep.load(); }
     void StopForClose() override { ++stopRequests; }
     bool StartManualRun(RunKind kind, Ipv4 ip) override {
         switch (kind) {
@@ -41,6 +42,9 @@ class FakeSearchRunner : public SearchRunner {
                 nodeRefreshes.push_back(ip);
                 break;
             }
+            case RunKind::WatchStep:
+                ADD_FAILURE() << "a command never starts a watch step";
+                return false;
         }
         return true;
     }
@@ -60,6 +64,7 @@ class FakeSearchRunner : public SearchRunner {
     void WaitForRun() override {}
 
     std::atomic<bool> active{false};
+    std::atomic<bool> watchStep{false};
     std::atomic<int> rangeSearches{0};
     std::atomic<int> listRefreshes{0};
     std::atomic<int> ticks{0};

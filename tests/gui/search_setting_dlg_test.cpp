@@ -184,6 +184,10 @@ TEST_F(SearchSettingDlgTest, OkChecksEveryFieldAndStoresOnlyWhenAllPass) {
          },
          "",
          {{"LOOKENABLE", "0"}, {"NEWENABLE", "0"}, {"NODEDISP", "1"}}},
+        {"no watch between polls",
+         [](CSearchSettingDlg& d) { d.WatchBox()->setChecked(false); },
+         "",
+         {{"WATCH", "0"}}},
         {"the second adapter",
          [](CSearchSettingDlg& d) { d.AdapterList()->setCurrentIndex(1); },
          "",
@@ -227,6 +231,23 @@ TEST_F(SearchSettingDlgTest, AnIntervalInHoursIsShownAgainInHours) {
     CSearchSettingDlg again(f.engine, f.prompt);
     EXPECT_EQ(again.NewTimeEdit()->text(), QStringLiteral("2"));
     EXPECT_EQ(again.NewUnitList()->currentText(), QStringLiteral("時"));
+}
+
+TEST_F(SearchSettingDlgTest, TheWatchBoxRoundTripsThroughTheSettingsFile) {
+    EXPECT_TRUE(CSearchSettingDlg(f.engine, f.prompt).WatchBox()->isChecked());
+    for (const bool watch : {false, true}) {
+        {
+            CSearchSettingDlg dialog(f.engine, f.prompt);
+            dialog.show();
+            dialog.WatchBox()->setChecked(watch);
+            ASSERT_TRUE(PressOk(dialog));
+        }
+        const std::string ini = test::ReadBytes(SettingsFilePath());
+        EXPECT_NE(ini.find(watch ? "WATCH=1\r\n" : "WATCH=0\r\n"), std::string::npos) << ini;
+        // Read again from the file, as the next start reads it.
+        LoadSettings(f.settings, f.engine.Registry(), f.engine.Logs(), f.prompt);
+        EXPECT_EQ(CSearchSettingDlg(f.engine, f.prompt).WatchBox()->isChecked(), watch);
+    }
 }
 
 TEST_F(SearchSettingDlgTest, ARefusedTimeoutLeavesFilesAndSettingsAsTheyWere) {

@@ -56,6 +56,7 @@ class ListChangingDriver final : public ServedPacketDriver {
     int ReadCaptured(const FrameVisitor& visit) override { return m_real.ReadCaptured(visit); }
     void Close() override { m_real.Close(); }
     void Release() override { m_real.Release(); }
+    std::optional<HeardFrames> Listen(int waitMs) override { return m_real.Listen(waitMs); }
 
   private:
     PcapPacketDriver m_real{PcapPacketDriver::HandleUse::PerAttempt};

@@ -45,6 +45,8 @@ const std::vector<std::string_view>& ExternalPrograms() {
     static const std::vector<std::string_view> programs = {
         // Looked up on the PATH:
         "arp-scan",               // the benchmarks' yardstick
+        "arping",                 // a lab host's gratuitous ARP (through ip netns exec)
+        "arpwatch",               // the live watch's yardstick
         "dbus-daemon",            // a session bus of the test's own
         "dbus-send",              // asks that bus who serves the notifications
         "desktop-file-validate",  // the desktop entries as the desktop reads them

@@ -2,7 +2,10 @@
 
 #include "capture/frame_batch.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace halvera::test {
 
@@ -90,6 +93,29 @@ int FakePacketDriver::ReadCaptured(const FrameVisitor& visit) {
 void FakePacketDriver::Close() {
     ++m_closes;
     m_open = false;
+}
+
+std::optional<HeardFrames> FakePacketDriver::Listen(int waitMs) {
+    std::optional<HeardFrames> next = HeardFrames{};
+    {
+        std::lock_guard lock(m_listenMutex);
+        m_listenWaits.push_back(waitMs);
+        if (!m_listening.empty()) {
+            next = std::move(m_listening.front());
+            m_listening.pop_front();
+            return next;
+        }
+    }
+    // A quiet segment: the listener waits, briefly, as on a real adapter.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waitMs, 10)));
+    return next;
+}
+
+void FakePacketDriver::ScriptListening(std::vector<std::optional<HeardFrames>> waits) {
+    std::lock_guard lock(m_listenMutex);
+    for (auto& wait : waits) {
+        m_listening.push_back(std::move(wait));
+    }
 }
 
 }  // namespace halvera::test

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -70,6 +71,17 @@ class FakePacketDriver : public ServedPacketDriver {
     int ReadCaptured(const FrameVisitor& visit) override;
     void Close() override;
     void Release() override {}
+    // The next scripted wait of a listener (ScriptListening), or an empty one after a short
+    // pause once the script has run out.
+    std::optional<HeardFrames> Listen(int waitMs) override;
+
+    // What successive waits of a listener hand over; nothing: the wait fails.
+    void ScriptListening(std::vector<std::optional<HeardFrames>> waits);
+    // The wait of every Listen, in call order.
+    std::vector<int> ListenWaits() {
+        std::lock_guard lock(m_listenMutex);
+        return m_listenWaits;
+    }
 
   private:
     bool StartAttempt();
@@ -82,6 +94,9 @@ class FakePacketDriver : public ServedPacketDriver {
     std::vector<CaptureAdapter> m_openedAdapters;
     int m_closes = 0;
     std::vector<int> m_rates;
+    std::mutex m_listenMutex;
+    std::deque<std::optional<HeardFrames>> m_listening;
+    std::vector<int> m_listenWaits;
 };
 
 }  // namespace halvera::test

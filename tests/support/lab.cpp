@@ -30,9 +30,9 @@ constexpr const char* LAB_LOCK = "/run/lock/halvera-lab.lock";
 // The script's exit status for "no lab possible on this machine".
 constexpr int LAB_UNAVAILABLE = 77;
 
-// Runs scripts/lab with one argument, without a shell; what it prints goes to *out.
+// Runs scripts/lab with these arguments, without a shell; what it prints goes to *out.
 // Returns the exit status, or -1 when it could not run.
-int RunLab(const char* command, std::string* out = nullptr) {
+int RunLab(std::vector<std::string> arguments, std::string* out = nullptr) {
     int pipeFds[2];
     // Close-on-exec: only the script's standard output and error may reach what it starts,
     // or a daemon it leaves running would keep the pipe from ever ending.
@@ -45,10 +45,13 @@ int RunLab(const char* command, std::string* out = nullptr) {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     std::string script = LAB_SCRIPT;
-    std::string argument = command;
-    char* argv[] = {script.data(), argument.data(), nullptr};
+    std::vector<char*> argv{script.data()};
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     pid_t pid;
-    const int spawned = posix_spawn(&pid, script.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, script.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     std::string text;
@@ -117,7 +120,7 @@ Lab::Lab() {
     }
     m_built = true;
     std::string message;
-    const int status = RunLab("up", &message);
+    const int status = RunLab({"up"}, &message);
     if (status == LAB_UNAVAILABLE) {
         m_skipReason = message;
         return;
@@ -127,7 +130,7 @@ Lab::Lab() {
         return;
     }
     std::string shown;
-    RunLab("show", &shown);
+    RunLab({"show"}, &shown);
     m_hosts = ParseShow(shown);
     if (Hosts("own").empty()) {
         m_failure = "scripts/lab show names no own host";
@@ -137,7 +140,7 @@ Lab::Lab() {
 Lab::~Lab() {
     if (m_built) {
         LeaveOwnHost();
-        RunLab("down");
+        RunLab({"down"});
     }
     if (m_startNamespace >= 0) {
         close(m_startNamespace);
@@ -227,6 +230,23 @@ bool Lab::EnterOwnHostFiles() {
     }
     closedir(files);
     return bound;
+}
+
+std::string Lab::Join(const std::string& kind, const std::string& name, const std::string& address,
+                      const std::string& mac) {
+    std::string out;
+    LeaveOwnHost();
+    const int status = RunLab({"join", kind, name, address, mac}, &out);
+    if (!EnterOwnHost()) {
+        return "could not enter the own host's namespace again";
+    }
+    return status == 0 ? std::string() : "lab join: " + out;
+}
+
+void Lab::Leave(const std::string& name) {
+    LeaveOwnHost();
+    RunLab({"leave", name});
+    EnterOwnHost();
 }
 
 void Lab::LeaveOwnHost() {

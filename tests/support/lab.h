@@ -46,6 +46,14 @@ class Lab {
     // Moves the calling thread back to the namespaces it started in.
     void LeaveOwnHost();
 
+    // Adds a host of kind normal or sniffing to the segment in the namespace `name` (hlv-*)
+    // with its link down (scripts/lab join), from the namespaces where the lab's are made; the
+    // calling thread, in the own host before, is there again after. Empty, or what failed.
+    std::string Join(const std::string& kind, const std::string& name, const std::string& address,
+                     const std::string& mac);
+    // Removes such a host.
+    void Leave(const std::string& name);
+
     // Position of host's interface in the driver's adapter list, or -1.
     static int AdapterIndexOf(PacketDriver& driver, const LabHost& host);
 

@@ -8,7 +8,7 @@
 namespace halvera::test {
 
 std::optional<std::vector<CaptureAdapter>> SimulatedSegment::Adapters() {
-    return std::vector<CaptureAdapter>(1);
+    return std::vector<CaptureAdapter>{adapter};
 }
 
 bool SimulatedSegment::Open(int adapterIndex) {

@@ -21,6 +21,9 @@ class SimulatedSegment : public PacketDriver {
         TestBits answers = 0;  // the fake destinations it accepts: TEST_B47 | TEST_B16 | TEST_B8
     };
 
+    // The one adapter; its address, mask and MAC are those of the own host.
+    CaptureAdapter adapter;
+
     void SetHosts(std::vector<Host> hosts) { m_hosts = std::move(hosts); }
     // From now on every read fails, as when the adapter goes away.
     void FailReads() { m_failReads = true; }
@@ -36,6 +39,8 @@ class SimulatedSegment : public PacketDriver {
     int ReadCaptured(const FrameVisitor& visit) override;
     void Close() override { m_open = false; }
     void Release() override {}
+    // The frames hosts send by themselves are scripted on a listener of their own.
+    std::optional<HeardFrames> Listen(int) override { return std::nullopt; }
 
   private:
     std::vector<Host> m_hosts;

@@ -7,6 +7,7 @@
 
 #include "base/ip_address.h"
 #include "capture/capture_protocol.h"
+#include "capture/heard_rate.h"
 #include "net/probe_frame.h"
 #include "support/capture_helper_process.h"
 #include "support/fake_packet_driver.h"
@@ -46,6 +47,10 @@ std::vector<std::uint8_t> Hello(std::uint16_t version = CAPTURE_PROTOCOL_VERSION
 
 std::vector<std::uint8_t> OpenAt(std::uint32_t index) {
     return MessageWriter(static_cast<std::uint8_t>(CaptureRequest::Open)).U32(index).Take();
+}
+
+std::vector<std::uint8_t> Listen(std::uint32_t waitMs) {
+    return MessageWriter(static_cast<std::uint8_t>(CaptureRequest::Listen)).U32(waitMs).Take();
 }
 
 std::vector<std::uint8_t> Send(const std::vector<Frame>& frames, std::uint32_t rate = 1000) {
@@ -100,6 +105,11 @@ TEST_F(CaptureServiceTest, RefusesBadRequestsAndGoesOnServing) {
         {"send without an open adapter", false, Send({Probe()}), CaptureRefusal::NotOpen},
         {"read without an open adapter", false, Request(CaptureRequest::Read),
          CaptureRefusal::NotOpen},
+        {"listen without an open adapter", false, Listen(100), CaptureRefusal::NotOpen},
+        {"listen cut short", true, Request(CaptureRequest::Listen, {0, 0}),
+         CaptureRefusal::Malformed},
+        {"listen with bytes left over", true, Request(CaptureRequest::Listen, {0, 0, 0, 1, 0}),
+         CaptureRefusal::Malformed},
         {"second open", true, OpenAt(0), CaptureRefusal::AlreadyOpen},
         {"send cut short", true, Request(CaptureRequest::SendBatch, {0, 0}),
          CaptureRefusal::Malformed},
@@ -265,6 +275,72 @@ TEST_F(CaptureServiceTest, AFailedReadClosesTheAttempt) {
     Ask(OpenAt(0));
     EXPECT_EQ(RefusalOf(Ask(Request(CaptureRequest::Read))), CaptureRefusal::DriverFailed);
     EXPECT_EQ(RefusalOf(Ask(Send({Probe()}))), CaptureRefusal::NotOpen);
+}
+
+TEST_F(CaptureServiceTest, ListensWithoutTheRightsAndHandsBackOnlyArpWithinTheBounds) {
+    Ask(Hello());
+    Ask(OpenAt(0));
+    const int rightsAfterOpen = m_rightsRaised;
+    Frame longArp = test::ArpReply(OWN_IP, OTHER_MAC, OWN_IP, OWN_MAC);
+    longArp.resize(MAX_HEARD_FRAME + 40, 0xAA);
+    HeardFrames heard;
+    heard.frames = {{1'700'000'000'123'456, test::ArpReply(OWN_IP, OTHER_MAC, OWN_IP, OWN_MAC)},
+                    {1'700'000'000'200'000, Changed(Probe(), 12, {0x08, 0x00})},
+                    {1'700'000'001'000'000, longArp}};
+    heard.dropped = 3;
+    m_driver.ScriptListening({heard, std::nullopt});
+
+    const auto reply = Ask(Listen(3'600'000));
+    ASSERT_EQ(reply[0], static_cast<std::uint8_t>(CaptureReply::Heard));
+    MessageReader fields{std::span(reply).subspan(1)};
+    const auto got = ReadHeard(fields);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->dropped, 3u);
+    ASSERT_EQ(got->frames.size(), 2u);
+    EXPECT_EQ(got->frames[0].capturedMicros, 1'700'000'000'123'456);
+    EXPECT_EQ(got->frames[0].bytes, heard.frames[0].bytes);
+    EXPECT_EQ(got->frames[1].bytes, Frame(longArp.begin(), longArp.begin() + MAX_HEARD_FRAME));
+    EXPECT_EQ(m_rightsRaised, rightsAfterOpen);
+    EXPECT_EQ(m_driver.ListenWaits(), std::vector<int>{MAX_LISTEN_WAIT_MS});
+
+    // A failed wait closes the adapter.
+    EXPECT_EQ(RefusalOf(Ask(Listen(10))), CaptureRefusal::DriverFailed);
+    EXPECT_EQ(RefusalOf(Ask(Listen(10))), CaptureRefusal::NotOpen);
+}
+
+TEST(CaptureHeardReply, FramesCrossWholeAndAReplyBeyondTheBoundsIsRefused) {
+    HeardFrames many;
+    for (std::size_t n = 0; n < MAX_HEARD_PER_WAIT + 5; ++n) {
+        many.frames.push_back(
+            {static_cast<std::int64_t>(n), test::ArpReply(OWN_IP, OTHER_MAC, OWN_IP, OWN_MAC)});
+    }
+    const auto reply = HeardReply(many);
+    const std::span<const std::uint8_t> fields = std::span(reply).subspan(1);
+    MessageReader whole(fields);
+    const auto read = ReadHeard(whole);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->frames.size(), MAX_HEARD_PER_WAIT);
+    for (const std::size_t cut : {std::size_t{1}, std::size_t{9}, fields.size() - 1}) {
+        MessageReader partial(fields.first(cut));
+        EXPECT_EQ(ReadHeard(partial), std::nullopt) << "cut at " << cut;
+    }
+    auto tooMany = std::vector<std::uint8_t>(fields.begin(), fields.end());
+    tooMany[7] = static_cast<std::uint8_t>(MAX_HEARD_PER_WAIT + 1);
+    tooMany[6] = static_cast<std::uint8_t>((MAX_HEARD_PER_WAIT + 1) >> 8);
+    MessageReader overCount(tooMany);
+    EXPECT_EQ(ReadHeard(overCount), std::nullopt);
+}
+
+TEST(HeardRate, PassesTheBoundOfEachSecondAndCountsTheRest) {
+    HeardRate rate(3);
+    int passed = 0;
+    for (int n = 0; n < 5; ++n) {
+        passed += rate.Pass(10'000'000 + n) ? 1 : 0;
+    }
+    EXPECT_EQ(passed, 3);
+    EXPECT_TRUE(rate.Pass(11'000'000));
+    EXPECT_EQ(rate.TakeDropped(), 2u);
+    EXPECT_EQ(rate.TakeDropped(), 0u);
 }
 
 TEST(MessageReader, AFieldPastTheEndFailsEveryReadAfterIt) {

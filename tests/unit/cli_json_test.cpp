@@ -203,7 +203,7 @@ TEST(CliJson, EachListingHoldsWhatItsTsvShowsFieldByField) {
          {"kind", "name", "enabled", "screen", "log", "message", "popup", "file", "mail", "beep",
           "sound"},
          EVENT_KIND_COUNT},
-        {{"settings"}, {}, 12},
+        {{"settings"}, {}, 13},
         {{"options"}, {}, 7},
         {{"mail"}, {}, 15},
         {{"sniff"}, {}, 5},

@@ -139,6 +139,36 @@ TEST(SearchRuns, PollsWaitForRunsAndRangeSearchGoesFirst) {
     EXPECT_EQ(f.runs.Timer().StatusCountdown(), 60);
 }
 
+TEST(SearchRuns, ACommandStopsAWatchStepAndFollowsIt) {
+    RunsFixture f;
+    f.h.AddRange("192.168.1.1", "192.168.1.1");
+    f.h.steps.HoldProbes();
+    ASSERT_TRUE(f.runs.StartWatchStep({InetAddr("192.168.1.70"), InetAddr("192.168.1.71")}));
+    f.h.steps.WaitForProbes(1);
+    EXPECT_TRUE(f.runs.IsWatchStep());
+    EXPECT_FALSE(f.runs.StartWatchStep({InetAddr("192.168.1.72")}));
+
+    // The command is taken, the step stops after its current address; one command waits.
+    EXPECT_TRUE(f.runs.StartManualRun(SearchRuns::RunKind::RangeSearch));
+    EXPECT_FALSE(f.runs.StartManualRun(SearchRuns::RunKind::ListRefresh));
+    EXPECT_FALSE(f.runs.IsIdle() && f.runs.StartWatchStep({InetAddr("192.168.1.72")}));
+    f.h.steps.ReleaseAll();
+    f.runs.WaitForRun();
+    EXPECT_EQ(f.runs.LastOutcome(), RunOutcome::Stopped);
+    EXPECT_FALSE(f.runs.StartWatchStep({InetAddr("192.168.1.72")}));
+
+    f.runs.StartWaitingCommand();
+    EXPECT_TRUE(f.runs.IsManualRun() || f.InfoPrompts() == 1);
+    f.runs.WaitForRun();
+    EXPECT_EQ(f.h.steps.ProbedAddresses(),
+              (std::vector<Ipv4>{InetAddr("192.168.1.70"), InetAddr("192.168.1.1")}));
+    // The step said nothing; the command ended with its message.
+    EXPECT_EQ(f.InfoPrompts(), 1);
+    EXPECT_EQ(f.h.steps.Calls()[1], "probe 192.168.1.70");
+    EXPECT_TRUE(f.runs.StartWatchStep({InetAddr("192.168.1.72")}));
+    f.runs.WaitForRun();
+}
+
 TEST(SearchRuns, ShutdownEndsTheRunAfterItsCurrentAddress) {
     RunsFixture f;
     f.StartHeldRangeSearch("192.168.1.1", "192.168.1.10");

@@ -105,26 +105,30 @@ TEST_F(SettingsFilesTest, WithoutTheFileDefaultsApplyAndTheFirstSaveWritesEveryK
               "MAP=4095\r\nELIST=74\r\nELISTMAX=100\r\nBSORT=0\r\nSORT=0\r\nBPOLING=0\r\n"
               "WINS=1\r\nTIMEOUT=100\r\nRETRY=3\r\nPRINT=16254\r\nNODEDISP=0\r\nSTBAR=3\r\n"
               "ALLEVENT=1\r\nADPNUM=0\r\nADPNAME=\r\nCAPDRIV=0\r\nPROMISS=7\r\nMAPX=0\r\n"
-              "MAPY=0\r\nSCROLL=1\r\nSENDRATE=1000\r\n");
+              "MAPY=0\r\nSCROLL=1\r\nSENDRATE=1000\r\nWATCH=1\r\n");
     EXPECT_TRUE(m_log.Lines().empty());
     EXPECT_TRUE(m_prompt.Boxes().empty());
 }
 
-TEST_F(SettingsFilesTest, SendRateMissingOrBelowOneReadsAsItsDefault) {
+TEST_F(SettingsFilesTest, KeysAddedLaterReadAsTheirDefaultWhenMissingOrBelowTheirRange) {
     const struct {
         const char* line;
         std::int32_t rate;
+        std::int32_t watch;
     } cases[] = {
-        {"", 1000},  // a file from before the key
-        {"SENDRATE=0\r\n", 1000},
-        {"SENDRATE=-3\r\n", 1000},
-        {"SENDRATE=junk\r\n", 1000},
-        {"SENDRATE=1\r\n", 1},
-        {"SENDRATE=20\r\n", 20},
+        {"", 1000, 1},  // a file from before the keys
+        {"SENDRATE=0\r\nWATCH=0\r\n", 1000, 0},
+        {"SENDRATE=-3\r\nWATCH=-3\r\n", 1000, 1},
+        {"SENDRATE=2\r\nWATCH=2\r\n", 2, 2},  // on, as every switch reads what is not 0
+        {"SENDRATE=junk\r\nWATCH=junk\r\n", 1000, 0},
+        {"SENDRATE=1\r\nWATCH=1\r\n", 1, 1},
+        {"SENDRATE=20\r\nWATCH=0\r\n", 20, 0},
     };
     for (const auto& c : cases) {
         test::WriteBytes(IniPath(), std::string("[INIT]\r\nTIMEOUT=100\r\n") + c.line);
-        EXPECT_EQ(Load().app.SENDRATE, c.rate) << c.line;
+        const AppSettings app = Load().app;
+        EXPECT_EQ(app.SENDRATE, c.rate) << c.line;
+        EXPECT_EQ(app.WATCH, c.watch) << c.line;
     }
 }
 
@@ -202,9 +206,13 @@ TEST_F(SettingsFilesTest, KeysMissingFromAnExistingFileReadAsZero) {
     store.SetApp(loaded.app);
     ASSERT_EQ(SaveSettings(SAVE_APP_SETTINGS, store, m_registry, m_log), 0);
     auto entries = IniFile::Load(IniPath()).Entries("INIT");
-    ASSERT_EQ(entries.size(), 33u);
+    ASSERT_EQ(entries.size(), 34u);
     for (const auto& [key, value] : entries) {
-        EXPECT_EQ(value, key == "BCOLOR" ? "255" : key == "SENDRATE" ? "1000" : "0") << key;
+        const char* expected = key == "BCOLOR"     ? "255"
+                               : key == "SENDRATE" ? "1000"
+                               : key == "WATCH"    ? "1"
+                                                   : "0";
+        EXPECT_EQ(value, expected) << key;
     }
     // Said once, so that polling switched off by a damaged file does not go unnoticed.
     EXPECT_EQ(m_log.Lines(),

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/cli_lab_folder.h"
+#include "support/cli_process.h"
+#include "support/lab.h"
+#include "support/lab_fixture.h"
+
+namespace halvera {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CliProcess;
+using test::Lab;
+
+// Far below the hour of the polls: only the watch can have raised what comes this soon.
+constexpr auto EVENT_BOUND = 15s;
+
+// Whether halvera-cli printed the event row of this kind for this address.
+bool HasEvent(const std::string& out, const std::string& kind, const std::string& address) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(kind + "\t") &&
+            (line + "\t").find("\t" + address + "\t") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WaitForEvent(const CliProcess& cli, const std::string& kind, const std::string& address) {
+    const auto end = std::chrono::steady_clock::now() + EVENT_BOUND;
+    while (!HasEvent(cli.Out(), kind, address)) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// halvera-cli monitor with both polls an hour away, on the lab with hosts that join it.
+class ArpWatchLab : public test::LabFixture {
+  protected:
+    void SetUp() override {
+        LabFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(m_home.Prepare(
+            [](AppSettings& app) {
+                app.NEWTIME = 3600;
+                app.LOOKTIME = 3600;
+                app.TIMEOUT = 100;
+            },
+            "198.18.7.99"))
+            << m_home.Failure();
+        m_home.Cli({"event", "set", "5", "enabled", "1", "screen", "1", "log", "1"});
+    }
+    void TearDown() override {
+        for (const std::string& name : m_joined) {
+            Lab::Get().Leave(name);
+        }
+        LabFixture::TearDown();
+    }
+
+    void Join(const std::string& kind, const std::string& name, const std::string& address,
+              const std::string& mac) {
+        m_joined.push_back(name);
+        ASSERT_EQ(Lab::Get().Join(kind, name, address, mac), "");
+    }
+    // The host announces its address: a gratuitous ARP request, as a host sends when it
+    // comes onto a segment.
+    static void Announce(const std::string& name, const std::string& address) {
+        ASSERT_EQ(test::RunProgram({"ip", "netns", "exec", name, "arping", "-q", "-U", "-c", "1",
+                                    "-I", "eth0", address}),
+                  0);
+    }
+    static void Link(const std::string& name, const std::vector<std::string>& change) {
+        std::vector<std::string> argv{"ip", "-n", name, "link", "set", "eth0"};
+        argv.insert(argv.end(), change.begin(), change.end());
+        ASSERT_EQ(test::RunProgram(argv), 0) << testing::PrintToString(argv);
+    }
+
+    test::CliLabFolder m_home;
+    std::vector<std::string> m_joined;
+};
+
+TEST_F(ArpWatchLab, HostsThatTalkBetweenPollsRaiseTheirEventsAtOnce) {
+    const std::string fresh = "198.18.7.71";
+    const std::string back = "198.18.7.72";
+    const std::string swapped = "198.18.7.73";
+    Join("sniffing", "hlv-watch1", fresh, "02:48:4c:56:07:47");
+    Join("normal", "hlv-watch2", back, "02:48:4c:56:07:48");
+    Join("normal", "hlv-watch3", swapped, "02:48:4c:56:07:49");
+    // Two of them are known before: one up, one down since the last refresh.
+    Link("hlv-watch2", {"up"});
+    Link("hlv-watch3", {"up"});
+    m_home.Cli({"search"});
+    Link("hlv-watch2", {"down"});
+    m_home.Cli({"refresh"});
+
+    CliProcess monitor(m_home.Args({"monitor"}));
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(monitor.WaitForOutput("ARP常時監視：稼動中", 20s))
+        << monitor.Out() << monitor.Err();
+
+    // A new host (in promiscuous mode) comes onto the segment.
+    Link("hlv-watch1", {"up"});
+    Announce("hlv-watch1", fresh);
+    EXPECT_TRUE(WaitForEvent(monitor, "新規ノード検出", fresh)) << monitor.Out();
+    EXPECT_TRUE(WaitForEvent(monitor, "盗聴ノード検出", fresh)) << monitor.Out();
+    // A host down comes back.
+    Link("hlv-watch2", {"up"});
+    Announce("hlv-watch2", back);
+    EXPECT_TRUE(WaitForEvent(monitor, "ノード起動", back)) << monitor.Out();
+    // A host takes another card: it announces the new MAC by itself (arp_notify).
+    Link("hlv-watch3", {"address", "02:48:4c:56:07:4a"});
+    EXPECT_TRUE(WaitForEvent(monitor, "ネットワーク機器変更", swapped)) << monitor.Out();
+
+    monitor.Signal(SIGTERM);
+    EXPECT_EQ(monitor.Wait(30s), 0) << monitor.Err();
+    // No poll ran: all of it came from the watch.
+    EXPECT_EQ(monitor.Out().find("検索準備中"), std::string::npos) << monitor.Out();
+    EXPECT_EQ(monitor.Err(), "");
+}
+
+}  // namespace
+}  // namespace halvera
