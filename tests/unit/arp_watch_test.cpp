@@ -204,6 +204,25 @@ TEST_F(ArpWatchTest, ANodeDownThatTalksAgainIsUpAndAnUnmonitoredOneIsLeftAlone) 
     EXPECT_EQ(EventsAt(other), (std::vector<int>{EVENT_NEW_NODE, EVENT_NODE_DOWN}));
 }
 
+TEST_F(ArpWatchTest, FramesTheListenerDroppedAreLoggedOnceAMinute) {
+    StartEngine();
+    for (const std::uint32_t dropped : {5u, 6u, 7u}) {
+        HeardFrames heard;
+        heard.dropped = dropped;
+        m_listener.ScriptListening({heard});
+    }
+    Settle();
+    std::vector<std::string> told;
+    for (const ListRow& row : m_engine->Tables().errorLog.Snapshot()) {
+        const std::string text = Cp932ToUtf8Lossy(row.cells[ERRORLOG_COL_INFO]);
+        if (text.find("受信しきれなかった") != std::string::npos) {
+            told.push_back(text);
+        }
+    }
+    EXPECT_EQ(told, std::vector<std::string>{"ARP監視：受信しきれなかったフレーム 5 件"});
+    EXPECT_EQ(m_engine->Watch().FramesDropped(), 18u);
+}
+
 TEST_F(ArpWatchTest, RunsOnlyWhileWatchIsSetAndAPollIsOn) {
     StartEngine([](AppSettings& app) { app.WATCH = 0; });
     EXPECT_FALSE(m_engine->Watch().IsRunning());
