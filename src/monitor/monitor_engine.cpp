@@ -11,7 +11,9 @@
 #include "capture/packet_driver_choice.h"
 #include "events/placeholders.h"
 #include "events/settings_summary.h"
+#include "base/build_version.h"
 #include "lists/node_list_sort.h"
+#include "monitor/counting_packet_driver.h"
 #include "net/network_names.h"
 #include "net/node_list.h"
 #include "store/event_settings_check.h"
@@ -84,9 +86,11 @@ MonitorEngine::MonitorEngine(MonitorPorts ports, MonitorEngineOptions options)
       m_mailSender(m_settings, m_mailLines, ports.prompt, m_logs, options.mail),
       m_events({m_settings, m_eventSettings, m_actionRanges, m_logs, m_tables.eventList,
                 m_mailQueue, m_mailSender, ports.popup, ports.desktop}),
-      m_driver(options.driver ? std::move(options.driver) : MakePacketDriver()),
+      m_countedEvents(m_events, m_counters),
+      m_driver(std::make_unique<CountingPacketDriver>(
+          options.driver ? std::move(options.driver) : MakePacketDriver(), m_counters)),
       m_steps({*m_driver, m_logs, ports.prompt, m_settings, m_nodes, m_resolver, m_tables.nodeList,
-               m_banner, m_events}),
+               m_banner, m_countedEvents}),
       m_runs({m_settings, m_nodes, m_searchRanges, *m_driver, m_logs, ports.prompt, m_banner,
               m_steps, m_local,
               [this](std::span<const NameQueryRange> ranges, Ipv4 ownIp, Ipv4 mask) {
@@ -95,10 +99,34 @@ MonitorEngine::MonitorEngine(MonitorPorts ports, MonitorEngineOptions options)
                   options.sendRate = std::min(options.sendRate, m_settings.App().SENDRATE);
                   EnumerateNetworkNames(ranges, ownIp, mask, m_nodes, options);
               }},
-             m_tables.nodeList) {}
+             m_tables.nodeList) {
+    m_runs.CountRunsIn(m_counters);
+}
 
 MonitorEngine::~MonitorEngine() {
     Close();
+}
+
+MetricsSnapshot MonitorEngine::TakeMetrics() const {
+    MetricsSnapshot snapshot;
+    // One copy of the list, so the counts and the nodes of a scrape agree.
+    const std::vector<NodeEntry> rows = m_tables.nodeList.Snapshot();
+    snapshot.nodes = MetricsNodes(rows);
+    snapshot.counts = CountNodes(rows);
+    snapshot.counters = m_counters.Read();
+    const AppSettings app = m_settings.App();
+    snapshot.version = VersionText();
+    snapshot.adapter = app.ADPNAME;
+    const LocalAdapterInfo local = m_local.Get();
+    snapshot.ownAddress = local.ownAddress;
+    snapshot.subnetMask = local.subnetMask;
+    if (app.NEWENABLE != 0) {
+        snapshot.rangeSearchInterval = app.NEWTIME;
+    }
+    if (app.LOOKENABLE != 0) {
+        snapshot.listRefreshInterval = app.LOOKTIME;
+    }
+    return snapshot;
 }
 
 bool MonitorEngine::Open() {

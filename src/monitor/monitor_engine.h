@@ -16,7 +16,10 @@
 #include "lists/progress.h"
 #include "lists/prompt.h"
 #include "lists/summary_banner.h"
+#include "monitor/counting_event_sink.h"
 #include "monitor/engine.h"
+#include "monitor/metrics_counters.h"
+#include "monitor/metrics_snapshot.h"
 #include "monitor/node_store_list_file.h"
 #include "monitor/search_runs.h"
 #include "net/local_adapter_state.h"
@@ -126,12 +129,17 @@ class MonitorEngine : public Engine {
     EventSettingsStore& EventSettings() { return m_eventSettings; }
     LogStore& Logs() { return m_logs; }
     UserRegistry& Registry() { return m_registry; }
+    // What a scrape shows now; any thread, never waits for a run or a store.
+    MetricsSnapshot TakeMetrics() const;
+    const MetricsCounters& Counters() const { return m_counters; }
 
   private:
     // The message of the first field of the entry that does not pass, empty when all pass;
     // fills the settings the entry makes.
     std::string CheckSearchSettings(const SearchSettingsEntry& entry, AppSettings& settings);
 
+    // Before the driver and the steps that count into it.
+    MetricsCounters m_counters;
     SettingsStore m_settings;
     ListTables m_tables;
     SummaryBanner m_banner;
@@ -148,6 +156,7 @@ class MonitorEngine : public Engine {
     MailQueueLines m_mailLines;
     MailSender m_mailSender;
     EventActions m_events;
+    CountingEventSink m_countedEvents;
     std::unique_ptr<PacketDriver> m_driver;
     SystemHostResolver m_resolver;
     LocalAdapterState m_local;

@@ -6,6 +6,7 @@
 
 #include "base/ip_address.h"
 #include "lists/node_table.h"
+#include "monitor/metrics_counters.h"
 #include "monitor/poll_timer.h"
 #include "monitor/search_runner.h"
 #include "net/run_flags.h"
@@ -60,6 +61,8 @@ class SearchRuns : public SearchRunner {
     // No run starts any more. With stopCurrentRun the current run is stopped (through its
     // normal end, mail included); then waits for its thread as WaitForRun does.
     void Shutdown(bool stopCurrentRun);
+    // Every run from now on notes its start and end in the counters, which outlive the runs.
+    void CountRunsIn(MetricsCounters& counters) { m_counters = &counters; }
 
   private:
     bool Start(RunKind kind, bool manual, Ipv4 ip);
@@ -72,6 +75,7 @@ class SearchRuns : public SearchRunner {
     std::mutex m_mutex;  // the thread object and the closing state
     std::thread m_thread;
     bool m_closing = false;
+    MetricsCounters* m_counters = nullptr;
 };
 
 }  // namespace halvera

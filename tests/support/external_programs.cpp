@@ -54,6 +54,9 @@ const std::vector<std::string_view>& ExternalPrograms() {
         "groff",                  // the manual pages as man renders them
         "ip",                     // namespaces, links and addresses of the lab
         "nft",                    // a lab host's ingress rules (run through ip netns exec)
+        "prometheus",             // scrapes the lab's monitors and evaluates the alert rules
+        "prometheus-alertmanager",  // receives the alerts the rules fire
+        "promtool",               // checks the alert rules, their unit tests and a scrape
         "tcpdump",                // the frames as they leave, timed
         "trayer",                 // a system tray on the test's X server
         "xdotool",                // clicks and window searches on it
