@@ -42,9 +42,9 @@ void MetricsPublisher::WriteFile(ErrorLog& errorLog) {
     const ReplaceResult result = m_file->Write(MetricsText(m_engine.TakeMetrics()),
                                                MetricsFileWriter::Clock::now(), runsEnded);
     if (!result.Replaced() && !m_fileFailed) {
-        errorLog.WriteErrorLog(METRICS_TAG, Utf8ToCp932Lossy("Metrics File Write Error: " +
-                                                             m_file->Path().string() + ": " +
-                                                             result.Describe()));
+        errorLog.WriteErrorLog(
+            METRICS_TAG, Utf8ToCp932Lossy("Metrics File Write Error: " + m_file->Path().string() +
+                                          ": " + result.Describe()));
     }
     m_fileFailed = !result.Replaced();
 }

@@ -22,8 +22,9 @@ MetricsAddressEntry ParseMetricsAddress(std::string_view text) {
     const std::size_t colon = text.rfind(':');
     const std::string_view host = colon == std::string_view::npos ? "" : text.substr(0, colon);
     const std::string_view port = colon == std::string_view::npos ? text : text.substr(colon + 1);
-    const bool digits = !port.empty() && port.size() <= 5 &&
-                        std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        !port.empty() && port.size() <= 5 &&
+        std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
     const int number = digits ? std::stoi(std::string(port)) : 0;
     if (number < 1 || number > 65535) {
         return Refuse("has no port from 1 to 65535: \"" + std::string(port) + "\"");

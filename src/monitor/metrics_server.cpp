@@ -22,8 +22,7 @@ MHD_Result Answer(MHD_Connection* connection, unsigned status, std::string body,
                   std::string_view contentType, bool allowGet) {
     auto* text = new std::string(std::move(body));
     MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
-        text->size(), text->data(), [](void* cls) { delete static_cast<std::string*>(cls); },
-        text);
+        text->size(), text->data(), [](void* cls) { delete static_cast<std::string*>(cls); }, text);
     if (response == nullptr) {
         delete text;
         return MHD_NO;
@@ -40,8 +39,8 @@ MHD_Result Answer(MHD_Connection* connection, unsigned status, std::string body,
 
 // Every request is answered at its first call, before any body is read: a body is never
 // wanted, and a client that sends one is not waited for.
-MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
-                         const char* method, const char*, const char*, size_t*, void**) {
+MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                         const char*, const char*, size_t*, void**) {
     if (std::string_view(url) != METRICS_PATH) {
         return Answer(connection, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain; charset=utf-8",
                       false);

@@ -1,8 +1,8 @@
 #include "monitor/metrics_text.h"
 
 #include <array>
-#include <charconv>
 #include <bit>
+#include <charconv>
 
 #include "base/text_codec.h"
 
@@ -235,11 +235,13 @@ std::string MetricsText(const MetricsSnapshot& snapshot) {
                 {"adapter", Utf8(snapshot.adapter)},
                 {"network", Network(snapshot.ownAddress, snapshot.subnetMask)}},
                1);
-    out.Family("halvera_nodes", "gauge", "Nodes of the node list by state, as the banner counts them.");
+    out.Family("halvera_nodes", "gauge",
+               "Nodes of the node list by state, as the banner counts them.");
     out.Sample("halvera_nodes", {{"state", "up"}}, snapshot.counts.up);
     out.Sample("halvera_nodes", {{"state", "down"}}, snapshot.counts.down);
     out.Sample("halvera_nodes", {{"state", "sniffing"}}, snapshot.counts.sniffing);
-    out.Family("halvera_events_total", "counter", "Events raised since the monitor started, by kind.");
+    out.Family("halvera_events_total", "counter",
+               "Events raised since the monitor started, by kind.");
     for (std::size_t kind = 0; kind < EVENT_NAMES.size(); ++kind) {
         out.Sample("halvera_events_total",
                    {{"kind", std::to_string(kind)}, {"event", std::string(EVENT_NAMES[kind])}},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/build_version.h"
 #include "base/clock.h"
 #include "base/desktop_entry.h"
 #include "base/ip_address.h"
@@ -11,7 +12,6 @@
 #include "capture/packet_driver_choice.h"
 #include "events/placeholders.h"
 #include "events/settings_summary.h"
-#include "base/build_version.h"
 #include "lists/node_list_sort.h"
 #include "monitor/counting_packet_driver.h"
 #include "net/network_names.h"

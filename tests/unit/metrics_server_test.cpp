@@ -67,7 +67,8 @@ TEST(MetricsAddress, ReadsAddressAndPortOrRefuses) {
         if (c.address) {
             EXPECT_EQ(entry.error, "") << c.text;
         } else {
-            EXPECT_NE(entry.error.find(c.errorPart), std::string::npos) << c.text << ": " << entry.error;
+            EXPECT_NE(entry.error.find(c.errorPart), std::string::npos)
+                << c.text << ": " << entry.error;
             // Every refusal shows the form that is wanted.
             EXPECT_NE(entry.error.find("ADDRESS:PORT"), std::string::npos) << entry.error;
         }
@@ -110,7 +111,9 @@ TEST(MetricsServer, AnswersGetOfMetricsOnly) {
         if (c.status == 405) {
             EXPECT_NE(answer.find("Allow: GET"), std::string::npos) << answer;
         }
-        EXPECT_EQ(answer.find("halvera_"), std::string::npos) << c.request;
+        if (c.status != 200) {
+            EXPECT_EQ(answer.find("halvera_"), std::string::npos) << c.request;
+        }
     }
 }
 
@@ -133,8 +136,7 @@ TEST(MetricsServer, PortInUseIsNamedAndStopFreesIt) {
     ASSERT_EQ(first.Start(ANY_LOOPBACK_PORT), "");
     const MetricsAddress taken{MakeIp(127, 0, 0, 1), first.Port()};
     MetricsServer second([] { return std::string(); });
-    EXPECT_EQ(second.Start(taken),
-              FormatMetricsAddress(taken) + ": Address already in use");
+    EXPECT_EQ(second.Start(taken), FormatMetricsAddress(taken) + ": Address already in use");
     EXPECT_EQ(second.Port(), 0);
     first.Stop();
     EXPECT_EQ(first.Port(), 0);

@@ -161,7 +161,7 @@ TEST(MetricsText, LabelValuesReadBackAsTheyWere) {
     for (const auto& c : cases) {
         for (const char* field : {"label", "host", "vendor"}) {
             NodeEntry node = Node(MakeIp(10, 0, 0, 7), {2, 0, 0, 0, 0, 7}, "", "", NodeMark::Up);
-            std::string NodeEntry::*member = std::string(field) == "label" ? &NodeEntry::label
+            std::string NodeEntry::*member = std::string(field) == "label"  ? &NodeEntry::label
                                              : std::string(field) == "host" ? &NodeEntry::host
                                                                             : &NodeEntry::vendor;
             node.*member = c.cp932;
@@ -223,8 +223,10 @@ TEST(MetricsText, NodeStateAsSamples) {
 // row, as the runs see it: two series with one label set would make Prometheus refuse the
 // whole scrape.
 TEST(MetricsNodes, FirstRowOfEachAddress) {
-    const NodeEntry first = Node(MakeIp(10, 0, 0, 1), {2, 0, 0, 0, 0, 1}, "first", "", NodeMark::Up);
-    const NodeEntry again = Node(MakeIp(10, 0, 0, 1), {2, 0, 0, 0, 0, 1}, "first", "", NodeMark::Down);
+    const NodeEntry first =
+        Node(MakeIp(10, 0, 0, 1), {2, 0, 0, 0, 0, 1}, "first", "", NodeMark::Up);
+    const NodeEntry again =
+        Node(MakeIp(10, 0, 0, 1), {2, 0, 0, 0, 0, 1}, "first", "", NodeMark::Down);
     const NodeEntry other = Node(MakeIp(10, 0, 0, 2), {}, "", "", NodeMark::Down);
     const std::vector<MetricsNode> nodes = MetricsNodes({first, other, again});
     ASSERT_EQ(nodes.size(), 2u);
