@@ -70,34 +70,34 @@ std::string MetricsServer::Start(const MetricsAddress& address) {
     Stop();
     // The socket is bound here rather than by the library, so the user reads the system's
     // own reason ("Address already in use").
-    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (m_socket < 0) {
+    const int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listening < 0) {
         return Failure(address, std::strerror(errno));
     }
     const int on = 1;
-    setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = address.address;
     at.sin_port = htons(address.port);
-    if (bind(m_socket, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
-        listen(m_socket, LISTEN_BACKLOG) != 0) {
+    if (bind(listening, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+        listen(listening, LISTEN_BACKLOG) != 0) {
         const std::string why = Failure(address, std::strerror(errno));
-        close(m_socket);
-        m_socket = -1;
+        close(listening);
         return why;
     }
     socklen_t length = sizeof at;
-    getsockname(m_socket, reinterpret_cast<sockaddr*>(&at), &length);
+    getsockname(listening, reinterpret_cast<sockaddr*>(&at), &length);
     m_daemon = MHD_start_daemon(
         MHD_USE_AUTO_INTERNAL_THREAD, 0, nullptr, nullptr, HandleRequest, &m_source,
-        MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(m_socket), MHD_OPTION_CONNECTION_LIMIT,
+        MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(listening), MHD_OPTION_CONNECTION_LIMIT,
         m_limits.connections, MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(m_limits.idle.count()), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         m_limits.requestBytes, MHD_OPTION_END);
+    // A library that started owns the socket and closes it when it stops (a close of ours
+    // could hit a descriptor another thread has opened meanwhile); one that did not, not.
     if (m_daemon == nullptr) {
-        close(m_socket);
-        m_socket = -1;
+        close(listening);
         return Failure(address, "the HTTP server could not start");
     }
     m_port = ntohs(at.sin_port);
@@ -108,11 +108,6 @@ void MetricsServer::Stop() {
     if (m_daemon != nullptr) {
         MHD_stop_daemon(m_daemon);
         m_daemon = nullptr;
-    }
-    // The library closes only the sockets it opened itself.
-    if (m_socket >= 0) {
-        close(m_socket);
-        m_socket = -1;
     }
     m_port = 0;
 }

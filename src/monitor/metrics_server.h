@@ -47,7 +47,6 @@ class MetricsServer {
     Source m_source;
     MetricsServerLimits m_limits;
     MHD_Daemon* m_daemon = nullptr;
-    int m_socket = -1;
     std::uint16_t m_port = 0;
 };
 

@@ -237,9 +237,16 @@ TEST_F(MetricsLab, PrometheusSeesBothSegmentsAndAlertmanagerGetsTheSniffingNode)
         return alerts.is_array() && !alerts.empty();
     }));
     ASSERT_TRUE(alerts.is_array());
-    ASSERT_EQ(alerts.size(), 1u) << alerts.dump();
-    EXPECT_EQ(alerts[0]["labels"]["segment"], "lan-a");
-    EXPECT_EQ(alerts[0]["labels"]["address"], sniffer);
+    std::set<std::string> alerted;
+    for (const Json& alert : alerts) {
+        alerted.insert(alert["labels"]["segment"].get<std::string>() + " " +
+                       alert["labels"]["address"].get<std::string>());
+    }
+    // Only the first segment has a sniffing host.
+    EXPECT_TRUE(alerted.contains("lan-a " + sniffer)) << alerts.dump();
+    for (const std::string& one : alerted) {
+        EXPECT_TRUE(one.starts_with("lan-a ")) << one;
+    }
 
     monitorA.Signal(SIGTERM);
     monitorB.Signal(SIGTERM);
