@@ -204,22 +204,17 @@ TEST_F(MetricsLab, PrometheusSeesBothSegmentsAndAlertmanagerGetsTheSniffingNode)
     })) << monitorA.Err()
         << monitorB.Err();
 
-    // The per-node series of each segment are its node list. The monitors keep polling, so
-    // both sides are read until they agree (the nodes are settled after the first search).
-    for (const auto& [segment, home] :
-         {std::pair<std::string, const test::CliLabFolder*>{"lan-a", &segA}, {"lan-b", &segB}}) {
-        SCOPED_TRACE(segment);
-        NodeStates listed;
-        NodeStates scraped;
+    // What Prometheus holds of each segment once both searches are in; the node list is
+    // read after the monitors end, since they hold their data folders until then.
+    std::map<std::string, NodeStates> scraped;
+    for (const char* segment : {"lan-a", "lan-b"}) {
         EXPECT_TRUE(WaitUntil([&] {
-            listed = FromJson(home->Cli({"--json", "nodes"}).out);
-            scraped = FromPrometheus(prometheusPort, segment);
-            return !listed.empty() && listed == scraped;
-        }));
-        EXPECT_EQ(scraped, listed);
+            scraped[segment] = FromPrometheus(prometheusPort, segment);
+            return !scraped[segment].empty();
+        })) << segment;
     }
     const std::string sniffer = FormatIp(lab.Hosts("sniffing").at(0).address);
-    EXPECT_EQ(FromPrometheus(prometheusPort, "lan-a")[sniffer].second, "sniffing");
+    EXPECT_EQ(scraped["lan-a"][sniffer].second, "sniffing");
     // halvera_info names each monitor's network.
     const Json info = Query(prometheusPort, "halvera_info");
     std::set<std::string> networks;
@@ -252,6 +247,10 @@ TEST_F(MetricsLab, PrometheusSeesBothSegmentsAndAlertmanagerGetsTheSniffingNode)
     monitorB.Signal(SIGTERM);
     EXPECT_EQ(monitorA.Wait(std::chrono::seconds(30)), 0) << monitorA.Err();
     EXPECT_EQ(monitorB.Wait(std::chrono::seconds(30)), 0) << monitorB.Err();
+
+    // The per-node series of each segment are its node list.
+    EXPECT_EQ(scraped["lan-a"], FromJson(segA.Cli({"--json", "nodes"}).out));
+    EXPECT_EQ(scraped["lan-b"], FromJson(segB.Cli({"--json", "nodes"}).out));
 }
 
 }  // namespace

@@ -97,6 +97,17 @@ TEST(Cli, UsageAndExitStatus) {
         {{"colours", "set", "FCOLOR", "red"}, 2, "not red", ""},
         {{"colours", "scheme", "black"}, 2, "colours scheme needs light or dark, not black", ""},
         {{"colours", "scheme"}, 2, "colours needs nothing, set KEY #RRGGBB", ""},
+        // The metrics address is checked before anything opens; the same message as every
+        // front end that takes one gives.
+        {{"monitor", "--metrics"}, 2, "--metrics needs a value", ""},
+        {{"monitor", "--metrics", "localhost:9464"},
+         2,
+         "--metrics has no IPv4 address: \"localhost\" (ADDRESS:PORT or PORT, e.g. "
+         "127.0.0.1:9464)",
+         ""},
+        {{"monitor", "--metrics=127.0.0.1:70000"}, 2, "--metrics has no port from 1 to 65535", ""},
+        {{"monitor", "--metrics-file="}, 2, "--metrics-file needs a file", ""},
+        {{"monitor", "--watch"}, 2, "monitor takes --metrics and --metrics-file, not --watch", ""},
         {{"mail", "show"}, 2, "mail needs nothing, set FIELD VALUE... or test", ""},
         {{"mail", "set", "subject"}, 2, "mail needs nothing, set FIELD VALUE... or test", ""},
         {{"mail", "test", "now"}, 2, "mail needs nothing, set FIELD VALUE... or test", ""},
