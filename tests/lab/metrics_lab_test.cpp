@@ -175,7 +175,7 @@ TEST_F(MetricsLab, PrometheusSeesBothSegmentsAndAlertmanagerGetsTheSniffingNode)
         {"prometheus-alertmanager", "--config.file=" + (work.Path() / "alertmanager.yml").string(),
          "--storage.path=" + (work.Path() / "alertmanager").string(),
          "--web.listen-address=127.0.0.1:" + std::to_string(alertmanagerPort),
-         "--cluster.listen-address="});
+         "--cluster.listen-address=", "--log.level=warn"});
     const std::uint16_t prometheusPort = FreePort();
     test::WriteBytes(
         work.Path() / "prometheus.yml",
@@ -193,7 +193,7 @@ TEST_F(MetricsLab, PrometheusSeesBothSegmentsAndAlertmanagerGetsTheSniffingNode)
     test::ChildProcess prometheus(
         {"prometheus", "--config.file=" + (work.Path() / "prometheus.yml").string(),
          "--storage.tsdb.path=" + (work.Path() / "tsdb").string(),
-         "--web.listen-address=127.0.0.1:" + std::to_string(prometheusPort)});
+         "--web.listen-address=127.0.0.1:" + std::to_string(prometheusPort), "--log.level=warn"});
     ASSERT_TRUE(alertmanager.Started() && prometheus.Started());
 
     // Both monitors have finished a range search and Prometheus has scraped them since.
