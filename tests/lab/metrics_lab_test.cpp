@@ -161,8 +161,11 @@ TEST_F(MetricsLab, PrometheusSeesBothSegmentsAndAlertmanagerGetsTheSniffingNode)
 
     const std::uint16_t portA = FreePort();
     const std::uint16_t portB = FreePort();
+    // The first monitor also writes its metrics for a textfile collector.
+    const fs::path metricsFile = segA.Path() / "halvera.prom";
     test::CliProcess monitorA(
-        segA.Args({"monitor", "--metrics", "127.0.0.1:" + std::to_string(portA)}));
+        segA.Args({"monitor", "--metrics", "127.0.0.1:" + std::to_string(portA),
+                   "--metrics-file=" + metricsFile.string()}));
     test::CliProcess monitorB(segB.Args({"monitor", "--metrics", std::to_string(portB)}));
     ASSERT_TRUE(monitorA.Started() && monitorB.Started());
 
@@ -247,6 +250,14 @@ TEST_F(MetricsLab, PrometheusSeesBothSegmentsAndAlertmanagerGetsTheSniffingNode)
     monitorB.Signal(SIGTERM);
     EXPECT_EQ(monitorA.Wait(std::chrono::seconds(30)), 0) << monitorA.Err();
     EXPECT_EQ(monitorB.Wait(std::chrono::seconds(30)), 0) << monitorB.Err();
+
+    // The file holds the last state too: the search's end, and the same nodes.
+    const std::string written = test::ReadBytes(metricsFile);
+    EXPECT_NE(written.find("halvera_last_search_end_timestamp_seconds{run=\"range_search\"}"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("halvera_node_sniffing{address=\"" + sniffer + "\""), std::string::npos)
+        << written;
 
     // The per-node series of each segment are its node list.
     EXPECT_EQ(scraped["lan-a"], FromJson(segA.Cli({"--json", "nodes"}).out));
