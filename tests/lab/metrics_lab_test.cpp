@@ -1,6 +1,6 @@
 // Two monitors on two segments of the lab (the own host's eth0 on 198.18.7.0/24 with the
-// sniffing host, its side0 on 198.18.8.0/24), a real Prometheus scraping both with the
-// shipped alert rules, and a real Alertmanager receiving from it, all on the own host's
+// sniffing host, its side0 on 198.18.8.0/24 with the side peer), a real Prometheus scraping both
+// with the shipped alert rules, and a real Alertmanager receiving from it, all on the own host's
 // loopback: the per-node series of each segment are its node list, and the sniffing host's
 // alert reaches Alertmanager with its segment's label.
 
@@ -218,6 +218,12 @@ TEST_F(MetricsLab, PrometheusSeesBothSegmentsAndAlertmanagerGetsTheSniffingNode)
     }
     const std::string sniffer = FormatIp(lab.Hosts("sniffing").at(0).address);
     EXPECT_EQ(scraped["lan-a"][sniffer].second, "sniffing");
+    // The second segment's own host and its peer; none of the first segment's hosts.
+    ASSERT_FALSE(lab.Hosts("sidepeer").empty());
+    const test::LabHost peer = lab.Hosts("sidepeer")[0];
+    EXPECT_EQ(scraped["lan-b"][FormatIp(peer.address)],
+              std::make_pair(peer.mac, std::string("up")));
+    EXPECT_EQ(scraped["lan-b"].size(), 2u);
     // halvera_info names each monitor's network.
     const Json info = Query(prometheusPort, "halvera_info");
     std::set<std::string> networks;
