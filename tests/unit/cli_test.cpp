@@ -18,6 +18,7 @@
 #include "base/text_codec.h"
 #include "cli/cli_session.h"
 #include "lists/list_table.h"
+#include "monitor/metrics_server.h"
 #include "store/event_kind.h"
 #include "store/log_store.h"
 #include "store/node_store.h"
@@ -824,6 +825,18 @@ TEST(Cli, RefusesAFolderInUse) {
             << result.err;
         EXPECT_EQ(result.out, "") << command;
     }
+}
+
+// A metrics port that another program holds ends monitor before it polls, with the system's
+// reason, rather than leaving a monitor that nobody can scrape.
+TEST(Cli, MonitorEndsWhenItsMetricsPortIsTaken) {
+    test::TempProgramFolder folder;
+    MetricsServer holder([] { return std::string(); });
+    ASSERT_EQ(holder.Start({MakeIp(127, 0, 0, 1), 0}), "");
+    const std::string address = "127.0.0.1:" + std::to_string(holder.Port());
+    const auto result = RunCli({"--home", folder.Path().string(), "monitor", "--metrics", address});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "halvera-cli: metrics: " + address + ": Address already in use\n");
 }
 
 }  // namespace
