@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -35,5 +36,8 @@ class LocalStamp {
 // The ISO 8601 form of a local moment with the offset of the local zone at that moment,
 // summer time included ("2026-12-01T09:00:00+09:00"); nothing for a moment the zone skips.
 std::optional<std::string> IsoLocalTime(std::chrono::local_seconds when);
+// The same moment in seconds since 1970-01-01 UTC, with the local zone's offset at that
+// moment; nothing when the system cannot express it.
+std::optional<std::int64_t> UnixSeconds(std::chrono::local_seconds when);
 
 }  // namespace halvera

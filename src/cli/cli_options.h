@@ -12,6 +12,7 @@
 #include "cli/event_command.h"
 #include "export/export_table.h"
 #include "export/list_exporter.h"
+#include "monitor/metrics_address.h"
 #include "store/display_colours.h"
 
 namespace halvera {
@@ -44,6 +45,9 @@ struct CliOptions {
     // in decimal), in order.
     std::vector<std::pair<std::string, std::string>> settings;
     EventCommand eventCommand;  // event, action-ranges, sniff
+    // monitor: where the metrics are served and the file they are written to, when asked.
+    std::optional<MetricsAddress> metricsAddress;
+    std::optional<std::filesystem::path> metricsFile;
     // mail set: the mail settings' registry names (lower case) with their values (UTF-8), in
     // order.
     std::vector<std::pair<std::string, std::string>> mail;

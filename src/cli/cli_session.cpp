@@ -11,6 +11,7 @@
 #include "base/text_codec.h"
 #include "cli/cli_listings.h"
 #include "cli/event_command_runner.h"
+#include "cli/metrics_publisher.h"
 #include "cli/setting_fields.h"
 #include "cli/tsv.h"
 #include "export/export_table.h"
@@ -422,8 +423,14 @@ int CliSession::RunToEnd(RunKind kind, Ipv4 ip) {
     return 1;
 }
 
-int CliSession::Monitor(const CliOptions&) {
+int CliSession::Monitor(const CliOptions& options) {
     SearchRunner& runs = m_engine.Runner();
+    MetricsPublisher metrics(m_monitor);
+    if (const std::string failure = metrics.Start(options); !failure.empty()) {
+        m_console.Err("halvera-cli: metrics: " + failure);
+        m_engine.Close();
+        return 1;
+    }
     // As the main window does when it is created and at the end of start-up.
     m_engine.PrepareRuns();
     m_engine.FinishStartup();
@@ -441,6 +448,7 @@ int CliSession::Monitor(const CliOptions&) {
             next = Clock::now() + std::chrono::seconds(1);
         }
         runs.Tick();
+        metrics.Tick(m_monitor.Logs());
         // The watch's steps show only the events they raise.
         const bool active = runs.IsRunActive() && !runs.IsWatchStep();
         if (active && !wasActive) {
@@ -461,6 +469,7 @@ int CliSession::Monitor(const CliOptions&) {
         WaitForRunEnd();
         m_reporter.End();
     }
+    metrics.Stop(m_monitor.Logs());
     m_engine.Close();
     return 0;
 }

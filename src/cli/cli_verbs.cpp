@@ -275,6 +275,43 @@ void ParseNoArguments(std::string_view name, const CliArguments& rest, CliOption
     }
 }
 
+// monitor [--metrics ADDRESS:PORT] [--metrics-file PATH], each also as --option=VALUE.
+void ParseMonitor(std::string_view name, const CliArguments& rest, CliOptions& options) {
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        std::string_view option = rest[i];
+        std::string_view value;
+        const std::size_t equals = option.find('=');
+        if (equals != std::string_view::npos) {
+            value = option.substr(equals + 1);
+            option = option.substr(0, equals);
+        } else if (option == "--metrics" || option == "--metrics-file") {
+            if (++i == rest.size()) {
+                options.error = std::string(option) + " needs a value";
+                return;
+            }
+            value = rest[i];
+        }
+        if (option == "--metrics") {
+            MetricsAddressEntry entry = ParseMetricsAddress(value);
+            if (!entry.address) {
+                options.error = "--metrics " + entry.error;
+                return;
+            }
+            options.metricsAddress = entry.address;
+        } else if (option == "--metrics-file") {
+            if (value.empty()) {
+                options.error = "--metrics-file needs a file";
+                return;
+            }
+            options.metricsFile = std::filesystem::path(value);
+        } else {
+            options.error = std::string(name) + " takes --metrics and --metrics-file, not " +
+                            std::string(rest[i]);
+            return;
+        }
+    }
+}
+
 void ParseNode(std::string_view name, const CliArguments& rest, CliOptions& options) {
     if (rest.size() != 1) {
         options.error = std::string(name) + " needs one address or name";
@@ -311,8 +348,13 @@ const CliVerb VERBS[] = {
      "                             198.18.7.1 to 198.18.7.254)\n"
      "  ranges clear               remove every search range\n",
      ParseRanges, nullptr},
-    {"monitor", "  monitor                    poll as the program does until SIGINT or SIGTERM\n",
-     ParseNoArguments, &CliSession::Monitor},
+    {"monitor",
+     "  monitor [--metrics ADDRESS:PORT] [--metrics-file FILE]\n"
+     "                             poll as the program does until SIGINT or SIGTERM; with\n"
+     "                             --metrics serve Prometheus metrics at GET /metrics (PORT\n"
+     "                             alone: on loopback only), with --metrics-file write them to\n"
+     "                             FILE after each search and every 10 s\n",
+     ParseMonitor, &CliSession::Monitor},
     {"export",
      "  export csv|html nodes|events|errors [FILE]\n"
      "                             write a list as the program exports it (CP932), to FILE\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/build_version.h"
 #include "base/clock.h"
 #include "base/desktop_entry.h"
 #include "base/ip_address.h"
@@ -12,6 +13,7 @@
 #include "events/placeholders.h"
 #include "events/settings_summary.h"
 #include "lists/node_list_sort.h"
+#include "monitor/counting_packet_driver.h"
 #include "net/network_names.h"
 #include "net/node_list.h"
 #include "store/event_settings_check.h"
@@ -96,9 +98,11 @@ MonitorEngine::MonitorEngine(MonitorPorts ports, ArpWatch::DriverFactory watchDr
       m_mailSender(m_settings, m_mailLines, ports.prompt, m_logs, options.mail),
       m_events({m_settings, m_eventSettings, m_actionRanges, m_logs, m_tables.eventList,
                 m_mailQueue, m_mailSender, ports.popup, ports.desktop}),
-      m_driver(options.driver ? std::move(options.driver) : MakePacketDriver()),
+      m_countedEvents(m_events, m_counters),
+      m_driver(std::make_unique<CountingPacketDriver>(
+          options.driver ? std::move(options.driver) : MakePacketDriver(), m_counters)),
       m_steps({*m_driver, m_logs, ports.prompt, m_settings, m_nodes, m_resolver, m_tables.nodeList,
-               m_banner, m_events}),
+               m_banner, m_countedEvents}),
       m_runs({m_settings, m_nodes, m_searchRanges, *m_driver, m_logs, ports.prompt, m_banner,
               m_steps, m_local,
               [this](std::span<const NameQueryRange> ranges, Ipv4 ownIp, Ipv4 mask) {
@@ -110,11 +114,37 @@ MonitorEngine::MonitorEngine(MonitorPorts ports, ArpWatch::DriverFactory watchDr
              m_tables.nodeList),
       m_watch({m_settings, m_local, m_tables.nodeList, m_searchRanges, m_logs, m_runs,
                std::move(watchDriver)}) {
+    m_runs.CountRunsIn(m_counters);
     m_runs.SetTickHook([this] { FollowWatch(); });
 }
 
 MonitorEngine::~MonitorEngine() {
     Close();
+}
+
+MetricsSnapshot MonitorEngine::TakeMetrics() const {
+    MetricsSnapshot snapshot;
+    // One copy of the list, so the counts and the nodes of a scrape agree.
+    const std::vector<NodeEntry> rows = m_tables.nodeList.Snapshot();
+    snapshot.nodes = MetricsNodes(rows);
+    snapshot.counts = CountNodes(rows);
+    snapshot.counters = m_counters.Read();
+    snapshot.watching = m_watch.IsRunning();
+    snapshot.watchFramesHeard = m_watch.FramesHeard();
+    snapshot.watchFramesDropped = m_watch.FramesDropped();
+    const AppSettings app = m_settings.App();
+    snapshot.version = VersionText();
+    snapshot.adapter = app.ADPNAME;
+    const LocalAdapterInfo local = m_local.Get();
+    snapshot.ownAddress = local.ownAddress;
+    snapshot.subnetMask = local.subnetMask;
+    if (app.NEWENABLE != 0) {
+        snapshot.rangeSearchInterval = app.NEWTIME;
+    }
+    if (app.LOOKENABLE != 0) {
+        snapshot.listRefreshInterval = app.LOOKTIME;
+    }
+    return snapshot;
 }
 
 bool MonitorEngine::Open() {

@@ -17,7 +17,10 @@
 #include "lists/prompt.h"
 #include "lists/summary_banner.h"
 #include "monitor/arp_watch.h"
+#include "monitor/counting_event_sink.h"
 #include "monitor/engine.h"
+#include "monitor/metrics_counters.h"
+#include "monitor/metrics_snapshot.h"
 #include "monitor/node_store_list_file.h"
 #include "monitor/search_runs.h"
 #include "net/local_adapter_state.h"
@@ -132,6 +135,9 @@ class MonitorEngine : public Engine {
     EventSettingsStore& EventSettings() { return m_eventSettings; }
     LogStore& Logs() { return m_logs; }
     UserRegistry& Registry() { return m_registry; }
+    // What a scrape shows now; any thread, never waits for a run or a store.
+    MetricsSnapshot TakeMetrics() const;
+    const MetricsCounters& Counters() const { return m_counters; }
 
   private:
     // The watch's factory is chosen before the options' driver moves into the engine.
@@ -144,6 +150,8 @@ class MonitorEngine : public Engine {
     // Starts or stops the watch to match the settings, and the banner with it.
     void FollowWatch();
 
+    // Before the driver and the steps that count into it.
+    MetricsCounters m_counters;
     SettingsStore m_settings;
     ListTables m_tables;
     SummaryBanner m_banner;
@@ -160,6 +168,7 @@ class MonitorEngine : public Engine {
     MailQueueLines m_mailLines;
     MailSender m_mailSender;
     EventActions m_events;
+    CountingEventSink m_countedEvents;
     std::unique_ptr<PacketDriver> m_driver;
     SystemHostResolver m_resolver;
     LocalAdapterState m_local;

@@ -1,5 +1,6 @@
 #include "monitor/search_runs.h"
 
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -7,6 +8,14 @@
 #include "net/netmon_log.h"
 
 namespace halvera {
+namespace {
+
+double UnixNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
 
 SearchRuns::SearchRuns(SearchRunContext context, const NodeTable& nodeList)
     : m_context(std::move(context)), m_nodeList(nodeList) {}
@@ -144,6 +153,9 @@ bool SearchRuns::StartLocked(RunKind kind, bool manual, Ipv4 ip, std::vector<Ipv
 }
 
 void SearchRuns::Run(RunKind kind, Ipv4 ip, const std::vector<Ipv4>& addresses) {
+    if (m_counters != nullptr) {
+        m_counters->RunStarted(kind, UnixNow());
+    }
     switch (kind) {
         case RunKind::RangeSearch:
             SearchRangesThread(m_context, m_flags);
@@ -157,6 +169,9 @@ void SearchRuns::Run(RunKind kind, Ipv4 ip, const std::vector<Ipv4>& addresses) 
         case RunKind::WatchStep:
             WatchStepThread(m_context, m_flags, addresses);
             break;
+    }
+    if (m_counters != nullptr) {
+        m_counters->RunEnded(kind, UnixNow());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/ip_address.h"
 #include "lists/node_table.h"
+#include "monitor/metrics_counters.h"
 #include "monitor/poll_timer.h"
 #include "monitor/search_runner.h"
 #include "net/run_flags.h"
@@ -75,6 +76,8 @@ class SearchRuns : public SearchRunner {
     // No run starts any more. With stopCurrentRun the current run is stopped (through its
     // normal end, mail included); then waits for its thread as WaitForRun does.
     void Shutdown(bool stopCurrentRun);
+    // Every run from now on notes its start and end in the counters, which outlive the runs.
+    void CountRunsIn(MetricsCounters& counters) { m_counters = &counters; }
 
   private:
     struct WaitingCommand {
@@ -98,6 +101,7 @@ class SearchRuns : public SearchRunner {
     // The last run started was a watch step.
     std::atomic<int> m_watchStep{0};
     std::function<void()> m_tickHook;
+    MetricsCounters* m_counters = nullptr;
 };
 
 }  // namespace halvera

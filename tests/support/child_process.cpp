@@ -40,9 +40,9 @@ bool MayStart(const std::vector<std::string>& argv) {
 }
 
 // output, when given, becomes the child's standard output, and its standard error too with
-// `errorsToo`.
+// `errorsToo`; input, when given, its standard input.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            int output = -1, bool errorsToo = false) {
+            int output = -1, bool errorsToo = false, int input = -1) {
     if (!MayStart(argv)) {
         return 0;
     }
@@ -76,6 +76,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) {
             ::_exit(127);
+        }
+        if (input >= 0) {
+            ::dup2(input, STDIN_FILENO);
         }
         if (output >= 0) {
             ::dup2(output, STDOUT_FILENO);
@@ -148,6 +151,36 @@ std::string ProgramOutput(const std::vector<std::string>& argv,
         ::waitpid(pid, nullptr, 0);
     }
     return output;
+}
+
+ProgramResult RunProgramWithInput(const std::vector<std::string>& argv,
+                                  const std::string& inputFile) {
+    ProgramResult result;
+    const int input = ::open(inputFile.c_str(), O_RDONLY | O_CLOEXEC);
+    int channel[2];
+    if (input < 0 || ::pipe2(channel, O_CLOEXEC) != 0) {
+        if (input >= 0) {
+            ::close(input);
+        }
+        return result;
+    }
+    const pid_t pid = Spawn(argv, {}, channel[1], true, input);
+    ::close(channel[1]);
+    ::close(input);
+    char buffer[4096];
+    for (ssize_t size; (size = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (size > 0) {
+            result.output.append(buffer, static_cast<std::size_t>(size));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    ::close(channel[0]);
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    }
+    return result;
 }
 
 bool WaitForLoopbackPort(int port, int seconds) {

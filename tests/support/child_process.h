@@ -40,6 +40,17 @@ int RunProgram(const std::vector<std::string>& argv,
 std::string ProgramOutput(const std::vector<std::string>& argv,
                           const std::vector<std::string>& environment = {}, bool errorsToo = false);
 
+// How a program ran: its exit code (-1 when it did not run or end normally) and what it
+// wrote to its standard output and standard error.
+struct ProgramResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a program to its end with the file as its standard input.
+ProgramResult RunProgramWithInput(const std::vector<std::string>& argv,
+                                  const std::string& inputFile);
+
 // Waits (at most `seconds`) until a TCP connection to the loopback port succeeds.
 bool WaitForLoopbackPort(int port, int seconds);
 

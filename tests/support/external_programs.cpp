@@ -44,22 +44,25 @@ std::string RefusalOf(const std::string& program) {
 const std::vector<std::string_view>& ExternalPrograms() {
     static const std::vector<std::string_view> programs = {
         // Looked up on the PATH:
-        "arp-scan",               // the benchmarks' yardstick
-        "arping",                 // a lab host's gratuitous ARP (through ip netns exec)
-        "arpwatch",               // the live watch's yardstick
-        "dbus-daemon",            // a session bus of the test's own
-        "dbus-send",              // asks that bus who serves the notifications
-        "desktop-file-validate",  // the desktop entries as the desktop reads them
-        "dpkg-query",             // which package gives a program
-        "dunst",                  // the notification service
-        "dunstctl",               // its history
-        "groff",                  // the manual pages as man renders them
-        "ip",                     // namespaces, links and addresses of the lab
-        "nft",                    // a lab host's ingress rules (run through ip netns exec)
-        "tcpdump",                // the frames as they leave, timed
-        "trayer",                 // a system tray on the test's X server
-        "xdotool",                // clicks and window searches on it
-        "Xvfb",                   // the X server
+        "arp-scan",                 // the benchmarks' yardstick
+        "arping",                   // a lab host's gratuitous ARP (through ip netns exec)
+        "arpwatch",                 // the live watch's yardstick
+        "dbus-daemon",              // a session bus of the test's own
+        "dbus-send",                // asks that bus who serves the notifications
+        "desktop-file-validate",    // the desktop entries as the desktop reads them
+        "dpkg-query",               // which package gives a program
+        "dunst",                    // the notification service
+        "dunstctl",                 // its history
+        "groff",                    // the manual pages as man renders them
+        "ip",                       // namespaces, links and addresses of the lab
+        "nft",                      // a lab host's ingress rules (run through ip netns exec)
+        "prometheus",               // scrapes the lab's monitors and evaluates the alert rules
+        "prometheus-alertmanager",  // receives the alerts the rules fire
+        "promtool",                 // checks the alert rules, their unit tests and a scrape
+        "tcpdump",                  // the frames as they leave, timed
+        "trayer",                   // a system tray on the test's X server
+        "xdotool",                  // clicks and window searches on it
+        "Xvfb",                     // the X server
         // By path, where a user's own copy on the PATH must not stand in:
         "/usr/bin/openssl",   // the mail tests' certificates
         "/usr/bin/python3",   // the SMTP servers (aiosmtpd, the TLS server)

@@ -18,6 +18,7 @@
 #include "base/text_codec.h"
 #include "cli/cli_session.h"
 #include "lists/list_table.h"
+#include "monitor/metrics_server.h"
 #include "store/event_kind.h"
 #include "store/log_store.h"
 #include "store/node_store.h"
@@ -98,6 +99,17 @@ TEST(Cli, UsageAndExitStatus) {
         {{"colours", "set", "FCOLOR", "red"}, 2, "not red", ""},
         {{"colours", "scheme", "black"}, 2, "colours scheme needs light or dark, not black", ""},
         {{"colours", "scheme"}, 2, "colours needs nothing, set KEY #RRGGBB", ""},
+        // The metrics address is checked before anything opens; the same message as every
+        // front end that takes one gives.
+        {{"monitor", "--metrics"}, 2, "--metrics needs a value", ""},
+        {{"monitor", "--metrics", "localhost:9464"},
+         2,
+         "--metrics has no IPv4 address: \"localhost\" (ADDRESS:PORT or PORT, e.g. "
+         "127.0.0.1:9464)",
+         ""},
+        {{"monitor", "--metrics=127.0.0.1:70000"}, 2, "--metrics has no port from 1 to 65535", ""},
+        {{"monitor", "--metrics-file="}, 2, "--metrics-file needs a file", ""},
+        {{"monitor", "--watch"}, 2, "monitor takes --metrics and --metrics-file, not --watch", ""},
         {{"mail", "show"}, 2, "mail needs nothing, set FIELD VALUE... or test", ""},
         {{"mail", "set", "subject"}, 2, "mail needs nothing, set FIELD VALUE... or test", ""},
         {{"mail", "test", "now"}, 2, "mail needs nothing, set FIELD VALUE... or test", ""},
@@ -815,6 +827,18 @@ TEST(Cli, RefusesAFolderInUse) {
             << result.err;
         EXPECT_EQ(result.out, "") << command;
     }
+}
+
+// A metrics port that another program holds ends monitor before it polls, with the system's
+// reason, rather than leaving a monitor that nobody can scrape.
+TEST(Cli, MonitorEndsWhenItsMetricsPortIsTaken) {
+    test::TempProgramFolder folder;
+    MetricsServer holder([] { return std::string(); });
+    ASSERT_EQ(holder.Start({MakeIp(127, 0, 0, 1), 0}), "");
+    const std::string address = "127.0.0.1:" + std::to_string(holder.Port());
+    const auto result = RunCli({"--home", folder.Path().string(), "monitor", "--metrics", address});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "halvera-cli: metrics: " + address + ": Address already in use\n");
 }
 
 }  // namespace
