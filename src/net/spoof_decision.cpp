@@ -221,6 +221,11 @@ std::optional<SpoofSuspicion> SpoofDecision::Consider(SpoofSignal signal, Ipv4 a
                 break;
         }
     }
+    const auto last = m_lastSuspected.find(address);
+    if (last != m_lastSuspected.end() && m_now - last->second < m_timing.recheck) {
+        return std::nullopt;
+    }
+    m_lastSuspected[address] = m_now;
     m_pairs[key] = {PairState::PENDING, m_now, m_now};
     return SpoofSuspicion{signal, address, MacOf(listed), MacOf(claim), m_now};
 }
@@ -261,6 +266,8 @@ void SpoofDecision::Prune() {
                       [this](const auto& entry) { return m_now - entry.second > m_timing.live; });
     }
     std::erase_if(m_foreignClaims, [](const auto& entry) { return entry.second.empty(); });
+    std::erase_if(m_lastSuspected,
+                  [this](const auto& entry) { return m_now - entry.second >= m_timing.recheck; });
     std::erase_if(m_pairs, [this](const auto& entry) {
         const Pair& pair = entry.second;
         return pair.state == PairState::RAISED ? m_now - pair.lastClaim > m_timing.quiet

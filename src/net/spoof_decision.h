@@ -70,7 +70,9 @@ NodeRecord SpoofEventRecord(const SpoofSuspicion& suspicion, NodeRecord listed);
 // Use, on one thread (or under one lock):
 //   SetFacts and SetAllowList whenever the polls or the allow-list file change;
 //   Hear(frame) for every frame the watch hears: the suspicions to confirm, each at most
-//     once per pair until it is confirmed, dismissed or its recheck time has passed;
+//     once per pair until it is confirmed, dismissed or its recheck time has passed, and
+//     for any one address at most once per SpoofTiming::recheck (a flood of made-up MACs
+//     claiming it asks for one probe a minute, not one a frame);
 //   for each suspicion, a unicast ARP request to listedMac for the address (ArpConfirmProbe)
 //     when NeedsProbe(), then Confirm(suspicion, whether listedMac answered within TIMEOUT;
 //     true without a probe): true means raise the ARP spoofing event with
@@ -127,6 +129,7 @@ class SpoofDecision {
     std::map<Ipv4, Holder> m_holders;  // addresses outside the list, by the MAC first heard
     std::map<Ipv4, Request> m_requests;
     std::map<MacKey, std::map<Ipv4, std::int64_t>> m_foreignClaims;  // MAC: held addresses
+    std::map<Ipv4, std::int64_t> m_lastSuspected;
     std::int64_t m_lastPrune = 0;
 };
 

@@ -57,6 +57,15 @@ std::vector<Heard> Repeat(std::int64_t first, std::int64_t last, std::int64_t ev
     }
     return frames;
 }
+// A different made-up MAC every second, each claiming the address.
+std::vector<Heard> Flood(std::int64_t first, std::int64_t last, Ipv4 address) {
+    std::vector<Heard> frames;
+    for (std::int64_t second = first; second <= last; ++second) {
+        const MacAddress made{0x02, 0x77, 0x00, 0x00, 0x00, static_cast<std::uint8_t>(second)};
+        frames.push_back(Announce(second, made, address));
+    }
+    return frames;
+}
 std::vector<Heard> Join(std::vector<std::vector<Heard>> parts) {
     std::vector<Heard> all;
     for (auto& part : parts) {
@@ -147,12 +156,20 @@ TEST(SpoofDecision, RaisesEachConfirmedSignalOncePerPair) {
                Repeat(400, 410, 2, Announce, Mac(66), At(20))}),
          {"second .20 14/42", "second .20 14/42"},
          {"second .20 14/42", "second .20 14/42"}},
-        {"a second attacker MAC is another pair",
+        {"a second attacker MAC is another pair, asked for a minute after the first",
          {{At(20), host20}},
          {Mac(20)},
-         {Announce(0, Mac(66), At(20)), Announce(2, Mac(67), At(20)), Announce(4, Mac(66), At(20))},
+         Join({{Announce(0, Mac(66), At(20))},
+               Repeat(2, 70, 2, Announce, Mac(67), At(20)),
+               {Announce(71, Mac(66), At(20))}}),
          {"second .20 14/42", "second .20 14/43"},
          {"second .20 14/42", "second .20 14/43"}},
+        {"a flood of made-up MACs claiming one address asks for one probe a minute",
+         {{At(20), host20}},
+         {},
+         Flood(0, 90, At(20)),
+         {},
+         {"second .20 14/00", "second .20 14/3C"}},
         {"two MACs answer one broadcast request for an address the list does not hold",
          {},
          {Mac(30), Mac(31)},
