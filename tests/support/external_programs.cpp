@@ -45,6 +45,7 @@ const std::vector<std::string_view>& ExternalPrograms() {
     static const std::vector<std::string_view> programs = {
         // Looked up on the PATH:
         "arp-scan",               // the benchmarks' yardstick
+        "arpspoof",               // forged ARP replies from a lab namespace (dsniff)
         "dbus-daemon",            // a session bus of the test's own
         "dbus-send",              // asks that bus who serves the notifications
         "desktop-file-validate",  // the desktop entries as the desktop reads them
@@ -54,6 +55,7 @@ const std::vector<std::string_view>& ExternalPrograms() {
         "groff",                  // the manual pages as man renders them
         "ip",                     // namespaces, links and addresses of the lab
         "nft",                    // a lab host's ingress rules (run through ip netns exec)
+        "tc",                     // a lab port mirrored as a switch's mirror port does
         "tcpdump",                // the frames as they leave, timed
         "trayer",                 // a system tray on the test's X server
         "xdotool",                // clicks and window searches on it
