@@ -32,6 +32,7 @@
 #include "store/event_kind.h"
 #include "store/line_codec.h"
 #include "store/settings_files.h"
+#include "support/blocked_file.h"
 #include "support/file_bytes.h"
 #include "views/event_images.h"
 
@@ -349,6 +350,21 @@ TEST_F(EventSettingDlgTest, AnAllowListLeftAsItWasIsNotRewrittenAndCancelStoresN
     EXPECT_EQ(dialog.AllowList()->topLevelItemCount(), 0);
     ClickBox(dialog, QDialogButtonBox::Cancel);
     EXPECT_EQ(test::ReadBytes(AllowFile()), bytes);
+}
+
+// An allow-list that cannot be read is said so, and nothing can be stored over it.
+TEST_F(EventSettingDlgTest, AnUnreadableAllowListIsShownAsSuchAndCannotBeChanged) {
+    test::BlockedFile blocked(AllowFile());
+    CEventSettingDlg dialog = Dialog();
+    dialog.show();
+    EXPECT_TRUE(dialog.AllowNote()->isVisible());
+    EXPECT_EQ(dialog.AllowNote()->text(), QStringLiteral("ArpAllowDB Access Error。"));
+    EXPECT_FALSE(dialog.AllowAddButton()->isEnabled());
+    EXPECT_FALSE(dialog.AllowDeleteButton()->isEnabled());
+    ClickBox(dialog, QDialogButtonBox::Ok);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(std::filesystem::is_directory(AllowFile()));
+    EXPECT_TRUE(f.prompt.Boxes().empty());
 }
 
 TEST_F(EventSettingDlgTest, CancelStoresNothingOfItsOwnAndKeepsWhatItsDialogsStored) {
