@@ -73,11 +73,11 @@ NodeRecord SpoofEventRecord(const SpoofSuspicion& suspicion, NodeRecord listed);
 //     once per pair until it is confirmed, dismissed or its recheck time has passed, and
 //     for any one address at most once per SpoofTiming::recheck (a flood of made-up MACs
 //     claiming it asks for one probe a minute, not one a frame);
-//   for each suspicion, a unicast ARP request to listedMac for the address (ArpConfirmProbe)
-//     when NeedsProbe(), then Confirm(suspicion, whether listedMac answered within TIMEOUT;
-//     true without a probe): true means raise the ARP spoofing event with
-//     SpoofEventRecord. A silent listed MAC is a device change or a fail-over (the watch's
-//     kind 5), never an event here.
+//   for each suspicion, ProbeListedMac (net/arp_confirm_probe.h) on the run thread when
+//     NeedsProbe(), then Confirm(suspicion, answer == ANSWERED; true without a probe): true
+//     means raise the ARP spoofing event with SpoofEventRecord. A silent listed MAC is a
+//     device change or a fail-over (the watch's kind 5), never an event here. After FAILED
+//     or CUT call nothing: the suspicion is asked again after SpoofTiming::recheck.
 // A confirmed pair (address, listed MAC, second MAC) raises once; again only when the
 // pair changes or after the second MAC has not claimed the address for SpoofTiming::quiet.
 // Claims by an allow-list pair's MAC for its address, and claims where either MAC is a
