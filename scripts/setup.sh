@@ -21,14 +21,16 @@ libdbus-1-dev nlohmann-json3-dev"
 # (lintian, systemd-analyze for the units, hardening-check from devscripts, debootstrap for
 # the throwaway Debian root of scripts/package-root-test), groff for the manual pages, the
 # openssl program for the mail tests' certificates, arp-scan, the benchmarks' yardstick,
-# useradd and userdel (passwd) for the users that the popup program's tests add, and dsniff's
-# arpspoof, the forger of ARP replies that the spoofing tests run in a lab namespace.
+# useradd and userdel (passwd) for the users that the popup program's tests add, dsniff's
+# arpspoof, the forger of ARP replies that the spoofing tests run in a lab namespace, and
+# keepalived, whose VRRP routers move a virtual address between two lab namespaces.
 # Every program a test, benchmark or script starts must come from here; the unit test
 # SetupPrograms holds them to it.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev nftables iproute2 procps samba
 tcpdump python3 python3-aiosmtpd dovecot-pop3d xvfb xauth xdotool trayer dbus-daemon dbus-bin
 dunst imagemagick desktop-file-utils clang-format dpkg-dev lintian devscripts appstream man-db
-groff-base systemd debootstrap openssl arp-scan passwd dsniff"
+groff-base systemd debootstrap openssl arp-scan passwd dsniff
+keepalived"
 
 PACKAGES=$RUN_PACKAGES
 [ "${1:-}" = "--tests" ] && PACKAGES="$RUN_PACKAGES $TEST_PACKAGES"
@@ -57,6 +59,7 @@ mask() {
 }
 case " $missing " in *" samba "*) mask smbd.service nmbd.service samba-ad-dc.service ;; esac
 case " $missing " in *" dovecot-pop3d "*) mask dovecot.service dovecot.socket ;; esac
+case " $missing " in *" keepalived "*) mask keepalived.service ;; esac
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -54,6 +54,7 @@ const std::vector<std::string_view>& ExternalPrograms() {
         "dunstctl",               // its history
         "groff",                  // the manual pages as man renders them
         "ip",                     // namespaces, links and addresses of the lab
+        "keepalived",             // VRRP routers of a lab namespace each
         "nft",                    // a lab host's ingress rules (run through ip netns exec)
         "tc",                     // a lab port mirrored as a switch's mirror port does
         "tcpdump",                // the frames as they leave, timed
