@@ -27,7 +27,7 @@ class AllowListStoreTest : public testing::Test {
 
 TEST(AllowedPairCheck, TypedPairsAreCheckedAsTheEditorAndTheCliCheckThem) {
     struct Case {
-        const char* address;
+        std::string_view address;
         const char* mac;
         const char* refusal;  // empty when accepted
         AllowedPair pair;
@@ -45,6 +45,7 @@ TEST(AllowedPairCheck, TypedPairsAreCheckedAsTheEditorAndTheCliCheckThem) {
         {"255.255.255.255", "00-00-5E-00-01-01", badAddress, {}},
         {"224.0.0.18", "00-00-5E-00-01-01", badAddress, {}},
         {"127.0.0.1", "00-00-5E-00-01-01", badAddress, {}},
+        {std::string_view("192.168.0.1\0x", 13), "00-00-5E-00-01-01", badAddress, {}},
         {"192.168.0.1", "", badMac, {}},
         {"192.168.0.1", "00-00-5E-00-01", badMac, {}},
         {"192.168.0.1", "00-00-5E-00-01-01-02", badMac, {}},
