@@ -17,8 +17,10 @@ namespace halvera {
 // the interface has no default route.
 std::optional<Ipv4> DefaultGatewayOf(std::string_view routeTable, std::string_view interfaceName);
 
-// The same from the running kernel's table (/proc/net/route, or the file given).
-std::optional<Ipv4> ReadDefaultGateway(std::string_view interfaceName,
-                                       const std::filesystem::path& table = "/proc/net/route");
+// The same from the kernel's table of the calling thread's network namespace, or the file
+// given. (/proc/net follows the process's first thread, which may live in another namespace.)
+std::optional<Ipv4> ReadDefaultGateway(
+    std::string_view interfaceName,
+    const std::filesystem::path& table = "/proc/thread-self/net/route");
 
 }  // namespace halvera
