@@ -46,8 +46,7 @@ std::optional<Ipv4> ReadHostAddress(std::string_view text) {
     const std::string copy(TrimBlanks(text));
     in_addr address{};
     // A NUL inside a hand-edited line would end the text early for inet_pton.
-    if (copy.find('\0') != std::string::npos ||
-        inet_pton(AF_INET, copy.c_str(), &address) != 1) {
+    if (copy.find('\0') != std::string::npos || inet_pton(AF_INET, copy.c_str(), &address) != 1) {
         return std::nullopt;
     }
     const std::uint32_t value = HostOrder(address.s_addr);
