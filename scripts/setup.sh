@@ -24,15 +24,17 @@ libdbus-1-dev nlohmann-json3-dev libmicrohttpd-dev"
 # openssl program for the mail tests' certificates, arp-scan, the benchmarks' yardstick,
 # useradd and userdel (passwd) for the users that the popup program's tests add, arping
 # (iputils) for the gratuitous ARP of hosts that join the lab, arpwatch, the live watch's
-# yardstick, and Prometheus with Alertmanager (promtool checks the shipped alert rules and a
-# real scrape; the lab scrapes two monitors and routes the rules' alerts).
+# yardstick, Prometheus with Alertmanager (promtool checks the shipped alert rules and a
+# real scrape; the lab scrapes two monitors and routes the rules' alerts), dsniff's arpspoof,
+# the forger of ARP replies that the spoofing tests run in a lab namespace, and keepalived,
+# whose VRRP routers move a virtual address between two lab namespaces.
 # Every program a test, benchmark or script starts must come from here; the unit test
 # SetupPrograms holds them to it.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev nftables iproute2 procps samba
 tcpdump python3 python3-aiosmtpd dovecot-pop3d xvfb xauth xdotool trayer dbus-daemon dbus-bin
 dunst imagemagick desktop-file-utils clang-format dpkg-dev lintian devscripts appstream man-db
 groff-base systemd debootstrap openssl arp-scan passwd iputils-arping arpwatch prometheus
-prometheus-alertmanager"
+prometheus-alertmanager dsniff keepalived"
 
 PACKAGES=$RUN_PACKAGES
 [ "${1:-}" = "--tests" ] && PACKAGES="$RUN_PACKAGES $TEST_PACKAGES"
@@ -64,12 +66,13 @@ case " $missing " in *" dovecot-pop3d "*) mask dovecot.service dovecot.socket ;;
 case " $missing " in *" arpwatch "*) mask arpwatch.service ;; esac
 case " $missing " in *" prometheus "*) mask prometheus.service ;; esac
 case " $missing " in *" prometheus-alertmanager "*) mask prometheus-alertmanager.service ;; esac
+case " $missing " in *" keepalived "*) mask keepalived.service ;; esac
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
 # Where no systemd runs (a container), the packages' scripts may have started the servers.
-for service in dovecot smbd nmbd arpwatch prometheus prometheus-alertmanager; do
-    case " $missing " in *" samba "* | *" dovecot-pop3d "* | *" arpwatch "* | *" prometheus"*)
+for service in dovecot smbd nmbd arpwatch prometheus prometheus-alertmanager keepalived; do
+    case " $missing " in *" samba "* | *" dovecot-pop3d "* | *" arpwatch "* | *" prometheus"* | *" keepalived "*)
         if [ ! -d /run/systemd/system ] && command -v service >/dev/null 2>&1; then
             $SUDO service "$service" stop >/dev/null 2>&1 || true
         fi

@@ -85,6 +85,14 @@ Listing RangeListing(const std::vector<IpRange>& ranges) {
     return listing;
 }
 
+Listing AllowListing(const std::vector<AllowedPair>& pairs) {
+    Listing listing{{{"address", "IPアドレス"}, {"mac", "MACアドレス"}}, {}};
+    for (const AllowedPair& pair : pairs) {
+        listing.rows.push_back({TextCell(FormatIp(pair.address)), MacCell(pair.mac)});
+    }
+    return listing;
+}
+
 Listing AdapterListing(const std::vector<CaptureAdapter>& adapters) {
     Listing listing{{{"adpnum", "ADPNUM"},
                      {"name", "ネットワークアダプタ"},

@@ -7,6 +7,7 @@
 #include "lists/list_table.h"
 #include "lists/node_entry.h"
 #include "net/local_network_range.h"
+#include "store/allow_list_store.h"
 #include "store/event_settings.h"
 
 namespace halvera {
@@ -20,6 +21,8 @@ Listing ErrorLogListing(const std::vector<ListRow>& rows);
 // Address ranges (search ranges, action node ranges) as the range lists show them: the start
 // and the end address.
 Listing RangeListing(const std::vector<IpRange>& ranges);
+// The ARP allow-list's pairs.
+Listing AllowListing(const std::vector<AllowedPair>& pairs);
 // The adapters with their ADPNUM.
 Listing AdapterListing(const std::vector<CaptureAdapter>& adapters);
 // The event kinds' action records, in kind order.

@@ -413,16 +413,18 @@ const CliVerb VERBS[] = {
      "                             2 MAC, 3 label, 4 host name, 5 workgroup or domain)\n",
      ParseOptions, nullptr},
     {"event",
-     "  event                      print the actions of the six event kinds (0 new node,\n"
+     "  event                      print the actions of the seven event kinds (0 new node,\n"
      "                             1 node up, 2 node down, 3 sniffing node, 4 address\n"
-     "                             changed, 5 device changed); a kind never set is disabled\n"
+     "                             changed, 5 device changed, 6 ARP spoofing); a kind\n"
+     "                             never set is disabled\n"
      "  event set KIND FIELD VALUE...\n"
      "                             change a kind's actions with the checks of the event\n"
      "                             action dialog; nothing is stored when one is refused:\n"
      "                             enabled, screen, log, beep (0 or 1); message, popup,\n"
      "                             file, mail (texts of at most 128 bytes in CP932, no\n"
-     "                             comma, with %LABEL %IP %MAC %HOST %VEN %DATE %TIME);\n"
-     "                             sound (a .wav file)\n",
+     "                             comma, with %LABEL %IP %MAC %HOST %VEN %DATE %TIME,\n"
+     "                             and for kind 6 %MAC2 %VEN2, the second MAC and its\n"
+     "                             vendor); sound (a .wav file)\n",
      ParseEventSettings, &CliSession::RunEventCommand},
     {"action-ranges",
      "  action-ranges list         print the action node ranges\n"
@@ -443,6 +445,14 @@ const CliVerb VERBS[] = {
      "                             (the tests chosen before are kept), or one that answers\n"
      "                             each of the tests B47, B16, B8 given (none: no node)\n",
      ParseEventSettings, &CliSession::RunEventCommand},
+    {"allow",
+     "  allow list                 print the ARP allow-list: the address and MAC pairs that\n"
+     "                             never raise the ARP spoofing event (db/ArpAllowDB.na)\n"
+     "  allow add ADDRESS MAC      allow a pair, checked as the event settings dialog\n"
+     "                             checks it (a host address; a station's MAC as\n"
+     "                             00-11-22-33-44-55 or 00:11:22:33:44:55)\n"
+     "  allow delete ADDRESS MAC   remove a pair\n",
+     ParseEventSettings, &CliSession::RunEventCommand},
 };
 
 }  // namespace
@@ -455,7 +465,8 @@ bool PrintsListing(const CliOptions& options) {
     if (options.run == &CliSession::RunEventCommand) {
         const EventCommand::Action action = options.eventCommand.action;
         return action == EventCommand::EVENTS_SHOW || action == EventCommand::ACTION_RANGES_LIST ||
-               action == EventCommand::ALLEVENT_SHOW || action == EventCommand::SNIFF_SHOW;
+               action == EventCommand::ALLEVENT_SHOW || action == EventCommand::SNIFF_SHOW ||
+               action == EventCommand::ALLOW_LIST;
     }
     constexpr CliRun LISTINGS[] = {&CliSession::PrintNodes,    &CliSession::PrintEvents,
                                    &CliSession::PrintErrors,   &CliSession::PrintRanges,

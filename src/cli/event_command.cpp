@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view EVENT_NAME = "event";
 constexpr std::string_view ACTION_RANGES_NAME = "action-ranges";
 constexpr std::string_view SNIFF_NAME = "sniff";
+constexpr std::string_view ALLOW_NAME = "allow";
 
 // The fields of event set: the switches take 0 or 1, the others are texts.
 constexpr std::string_view SWITCH_FIELDS[] = {"enabled", "screen", "log", "beep"};
@@ -146,6 +147,20 @@ std::string ParseSniff(const std::vector<std::string_view>& rest, EventCommand& 
     return {};
 }
 
+std::string ParseAllow(const std::vector<std::string_view>& rest, EventCommand& command) {
+    if (rest.size() == 1 && rest[0] == "list") {
+        command.action = EventCommand::ALLOW_LIST;
+        return {};
+    }
+    if (rest.size() == 3 && (rest[0] == "add" || rest[0] == "delete")) {
+        command.action = rest[0] == "add" ? EventCommand::ALLOW_ADD : EventCommand::ALLOW_DELETE;
+        command.address = std::string(rest[1]);
+        command.mac = std::string(rest[2]);
+        return {};
+    }
+    return "allow needs list, add ADDRESS MAC or delete ADDRESS MAC";
+}
+
 }  // namespace
 
 std::string ParseEventCommand(std::string_view name, const std::vector<std::string_view>& rest,
@@ -155,6 +170,9 @@ std::string ParseEventCommand(std::string_view name, const std::vector<std::stri
     }
     if (name == ACTION_RANGES_NAME) {
         return ParseActionRanges(rest, command);
+    }
+    if (name == ALLOW_NAME) {
+        return ParseAllow(rest, command);
     }
     return ParseSniff(rest, command);
 }

@@ -11,8 +11,8 @@
 namespace halvera {
 
 // A command of halvera-cli on what the event settings dialogs change: the event kinds'
-// records ("event"), the action node ranges with ALLEVENT ("action-ranges") and the sniffing
-// criterion PROMISS ("sniff"), checked for its shape.
+// records ("event"), the action node ranges with ALLEVENT ("action-ranges"), the sniffing
+// criterion PROMISS ("sniff") and the ARP allow-list ("allow"), checked for its shape.
 struct EventCommand {
     enum Action {
         EVENTS_SHOW,
@@ -25,6 +25,9 @@ struct EventCommand {
         ALLEVENT_SET,
         SNIFF_SHOW,
         SNIFF_SET,
+        ALLOW_LIST,
+        ALLOW_ADD,
+        ALLOW_DELETE,
     };
 
     Action action = EVENTS_SHOW;
@@ -35,6 +38,9 @@ struct EventCommand {
     bool allNodes = true;    // action-ranges allevent 0|1
     bool anyTest = false;    // sniff set any
     std::int32_t tests = 0;  // sniff set: the PROMISS bits of the tests named
+    // allow add and delete: the address and MAC as typed, checked as the dialog checks them.
+    std::string address;
+    std::string mac;
 };
 
 // Reads the arguments after the command name into the command. The reason the command line

@@ -4,6 +4,7 @@
 
 #include "base/text_codec.h"
 #include "cli/cli_listings.h"
+#include "store/allow_list_store.h"
 #include "store/event_kind.h"
 #include "store/search_settings_check.h"
 #include "store/sniff_criterion.h"
@@ -56,6 +57,12 @@ int EventCommandRunner::Run(const EventCommand& command) {
             return PrintSniffCriterion();
         case EventCommand::SNIFF_SET:
             return SetSniffCriterion(command.anyTest, command.tests);
+        case EventCommand::ALLOW_LIST:
+            return PrintAllowList();
+        case EventCommand::ALLOW_ADD:
+        case EventCommand::ALLOW_DELETE:
+            return ChangeAllowList(command.action == EventCommand::ALLOW_ADD, command.address,
+                                   command.mac);
     }
     return 1;
 }
@@ -158,6 +165,36 @@ int EventCommandRunner::SetSniffCriterion(bool anyTest, std::int32_t tests) {
     // The dialog's choice is saved by the event settings dialog's OK that follows it.
     m_engine.SaveSettings();
     return 0;
+}
+
+int EventCommandRunner::PrintAllowList() {
+    const AllowListRead read = m_allowList.Read();
+    if (!read.readable) {
+        m_console.ErrCp932(Sjis("ArpAllowDB Access Error。"));
+        return 1;
+    }
+    // A hand edit that went wrong is named, so the pair it was meant to be can be fixed.
+    for (int line : read.skippedLines) {
+        m_console.Err("halvera-cli: " + AllowListStore::Path().string() + " line " +
+                      std::to_string(line) + " holds no address and MAC; it is skipped");
+    }
+    m_lists.Table(AllowListing(read.pairs));
+    return 0;
+}
+
+int EventCommandRunner::ChangeAllowList(bool add, const std::string& address,
+                                        const std::string& mac) {
+    AllowedPair pair;
+    if (const std::string refusal = CheckAllowedPairText(address, mac, pair); !refusal.empty()) {
+        m_console.ErrCp932(refusal);
+        return 2;
+    }
+    const AllowListChange change = add ? m_allowList.Add(pair) : m_allowList.Delete(pair);
+    if (change.outcome == AllowListChange::DONE) {
+        return 0;
+    }
+    m_console.ErrCp932(change.message);
+    return 1;
 }
 
 }  // namespace halvera

@@ -30,7 +30,10 @@ CEventActionDlg::CEventActionDlg(Engine& engine, Prompt& prompt, int kind, QWidg
     m_ui->enabled->addItem(QStringLiteral("有効"));
     m_ui->formats->setPlainText(
         QStringLiteral("ノード固有の書式設定として以下の設定が可能です。\n"
-                       " [ %LABEL, %IP, %MAC, %HOST, %VEN, %DATE, %TIME ]"));
+                       " [ %LABEL, %IP, %MAC, %HOST, %VEN, %DATE, %TIME ]\n"
+                       "ARP偽装検出では、アドレスを名乗るもう一つのMACアドレスと"
+                       "そのベンダー名も使えます。\n"
+                       " [ %MAC2, %VEN2 ]"));
 
     m_record = m_engine.ReadEventSettings(m_kind);
     Fill();

@@ -1,12 +1,16 @@
 #include "dialogs/event_setting_dlg.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "base/ip_address.h"
+#include "base/text_codec.h"
 #include "dialogs/action_range_dlg.h"
 #include "dialogs/event_action_dlg.h"
 #include "dialogs/sniff_setting_dlg.h"
@@ -39,6 +43,11 @@ QTreeWidgetItem* RangeRow(const IpRange& range) {
                                 QString::fromStdString(FormatIp(range.end))});
 }
 
+QTreeWidgetItem* AllowRow(const AllowedPair& pair) {
+    return new QTreeWidgetItem({QString::fromStdString(FormatIp(pair.address)),
+                                QString::fromStdString(FormatMac(pair.mac))});
+}
+
 }  // namespace
 
 CEventSettingDlg::CEventSettingDlg(Engine& engine, Prompt& prompt,
@@ -60,12 +69,16 @@ CEventSettingDlg::CEventSettingDlg(Engine& engine, Prompt& prompt,
     SetUpList(m_ui->ranges);
     m_ui->ranges->setColumnWidth(0, RANGE_COLUMN_WIDTH);
     m_ui->ranges->setColumnWidth(1, RANGE_COLUMN_WIDTH);
+    SetUpList(m_ui->allowList);
+    m_ui->allowList->setColumnWidth(0, RANGE_COLUMN_WIDTH);
+    m_ui->allowList->setColumnWidth(1, RANGE_COLUMN_WIDTH + 20);
 
     FillEvents();
     const bool allNodes = m_engine.Settings().App().ALLEVENT != 0;
     (allNodes ? m_ui->allNodes : m_ui->someNodes)->setChecked(true);
     EnableRanges(!allNodes);
     FillRanges();
+    FillAllowList();
 
     connect(m_ui->events, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { EditEvent(m_ui->events->indexOfTopLevelItem(item)); });
@@ -78,6 +91,8 @@ CEventSettingDlg::CEventSettingDlg(Engine& engine, Prompt& prompt,
     });
     connect(m_ui->add, &QPushButton::clicked, this, &CEventSettingDlg::AddRange);
     connect(m_ui->remove, &QPushButton::clicked, this, &CEventSettingDlg::DeleteRanges);
+    connect(m_ui->allowAdd, &QPushButton::clicked, this, &CEventSettingDlg::AddAllowedPair);
+    connect(m_ui->allowRemove, &QPushButton::clicked, this, &CEventSettingDlg::DeleteAllowedPairs);
     connect(m_ui->buttons, &QDialogButtonBox::accepted, this, &CEventSettingDlg::accept);
     connect(m_ui->buttons, &QDialogButtonBox::rejected, this, &CEventSettingDlg::reject);
 }
@@ -107,6 +122,24 @@ QPushButton* CEventSettingDlg::AddButton() const {
 }
 QPushButton* CEventSettingDlg::DeleteButton() const {
     return m_ui->remove;
+}
+QTreeWidget* CEventSettingDlg::AllowList() const {
+    return m_ui->allowList;
+}
+QLineEdit* CEventSettingDlg::AllowAddressEdit() const {
+    return m_ui->allowAddress;
+}
+QLineEdit* CEventSettingDlg::AllowMacEdit() const {
+    return m_ui->allowMac;
+}
+QPushButton* CEventSettingDlg::AllowAddButton() const {
+    return m_ui->allowAdd;
+}
+QPushButton* CEventSettingDlg::AllowDeleteButton() const {
+    return m_ui->allowRemove;
+}
+QLabel* CEventSettingDlg::AllowNote() const {
+    return m_ui->allowNote;
 }
 
 void CEventSettingDlg::FillEvents() {
@@ -161,7 +194,79 @@ void CEventSettingDlg::EditSniffing() {
     dialog.exec();
 }
 
+void CEventSettingDlg::FillAllowList() {
+    const AllowListRead read = m_allowStore.Read();
+    for (const AllowedPair& pair : read.pairs) {
+        m_ui->allowList->addTopLevelItem(AllowRow(pair));
+    }
+    QString note;
+    if (!read.readable) {
+        // Nothing shown could be stored over a file that was never read.
+        note = FromCp932(Sjis("ArpAllowDB Access Error。"));
+        m_ui->allowAdd->setEnabled(false);
+        m_ui->allowRemove->setEnabled(false);
+    } else if (!read.skippedLines.empty()) {
+        QStringList lines;
+        for (int line : read.skippedLines) {
+            lines << QString::number(line);
+        }
+        note = QStringLiteral(
+                   "ArpAllowDB.na の %1 行目はIPアドレスとMACアドレスの組では"
+                   "ないため使われません（ファイルには残ります）。")
+                   .arg(lines.join(QStringLiteral(", ")));
+    }
+    m_ui->allowNote->setText(note);
+    m_ui->allowNote->setVisible(!note.isEmpty());
+}
+
+std::vector<AllowedPair> CEventSettingDlg::ShownPairs() const {
+    std::vector<AllowedPair> pairs;
+    for (int i = 0; i < m_ui->allowList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = m_ui->allowList->topLevelItem(i);
+        AllowedPair pair;
+        // The rows were checked as they were added; this reads them back whole.
+        CheckAllowedPairText(row->text(0).toStdString(), row->text(1).toStdString(), pair);
+        pairs.push_back(pair);
+    }
+    return pairs;
+}
+
+void CEventSettingDlg::AddAllowedPair() {
+    AllowedPair pair;
+    const std::string refusal = CheckAllowedPairText(ToCp932(m_ui->allowAddress->text()),
+                                                     ToCp932(m_ui->allowMac->text()), pair);
+    if (!refusal.empty()) {
+        ShowStop(m_prompt, refusal);
+        return;
+    }
+    const std::vector<AllowedPair> shown = ShownPairs();
+    if (std::find(shown.begin(), shown.end(), pair) != shown.end()) {
+        ShowStop(m_prompt, Sjis("登録済みのIPアドレスとMACアドレスの組です。"));
+        return;
+    }
+    m_ui->allowList->addTopLevelItem(AllowRow(pair));
+    m_ui->allowAddress->clear();
+    m_ui->allowMac->clear();
+    m_allowChanged = true;
+}
+
+void CEventSettingDlg::DeleteAllowedPairs() {
+    const QList<QTreeWidgetItem*> selected = m_ui->allowList->selectedItems();
+    if (!selected.isEmpty()) {
+        qDeleteAll(selected);
+        m_allowChanged = true;
+    }
+}
+
 void CEventSettingDlg::accept() {
+    if (m_allowChanged) {
+        const AllowListChange change = m_allowStore.Replace(ShownPairs());
+        if (change.outcome != AllowListChange::DONE) {
+            ShowStop(m_prompt, change.message);
+            return;
+        }
+        m_allowChanged = false;
+    }
     std::optional<std::vector<IpRange>> ranges;
     if (m_rangesChanged) {
         ranges.emplace();

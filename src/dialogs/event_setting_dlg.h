@@ -7,11 +7,14 @@
 
 #include "lists/prompt.h"
 #include "monitor/engine.h"
+#include "store/allow_list_store.h"
 
 namespace Ui {
 class CEventSettingDlg;
 }
 
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
@@ -19,10 +22,11 @@ class QTreeWidget;
 namespace halvera {
 
 // The event settings: one row per event kind with its enabled state (a double click edits the
-// kind's actions, stored at once), the sniffing and mail settings behind their buttons, and
-// the nodes the actions apply to: all, or those inside the action node ranges. OK stores the
-// ranges (only when they changed) and ALLEVENT, saves the settings and refreshes the settings
-// information list; Cancel stores none of these.
+// kind's actions, stored at once), the sniffing and mail settings behind their buttons, the
+// ARP allow-list (address and MAC pairs that never raise the ARP spoofing event), and the
+// nodes the actions apply to: all, or those inside the action node ranges. OK stores the
+// allow-list and the ranges (each only when it changed) and ALLEVENT, saves the settings and
+// refreshes the settings information list; Cancel stores none of these.
 class CEventSettingDlg : public QDialog {
     Q_OBJECT
 
@@ -41,6 +45,12 @@ class CEventSettingDlg : public QDialog {
     QTreeWidget* RangeList() const;
     QPushButton* AddButton() const;
     QPushButton* DeleteButton() const;
+    QTreeWidget* AllowList() const;
+    QLineEdit* AllowAddressEdit() const;
+    QLineEdit* AllowMacEdit() const;
+    QPushButton* AllowAddButton() const;
+    QPushButton* AllowDeleteButton() const;
+    QLabel* AllowNote() const;
     bool RangesChanged() const { return m_rangesChanged; }
 
   public slots:
@@ -54,12 +64,19 @@ class CEventSettingDlg : public QDialog {
     void AddRange();
     void DeleteRanges();
     void EditSniffing();
+    void FillAllowList();
+    void AddAllowedPair();
+    void DeleteAllowedPairs();
+    // The pairs as the list shows them, in its order.
+    std::vector<AllowedPair> ShownPairs() const;
 
     std::unique_ptr<Ui::CEventSettingDlg> m_ui;
     Engine& m_engine;
     Prompt& m_prompt;
     std::function<void(QWidget*)> m_openMailSettings;
     bool m_rangesChanged = false;
+    AllowListStore m_allowStore;
+    bool m_allowChanged = false;
 };
 
 }  // namespace halvera

@@ -11,13 +11,20 @@ namespace halvera {
 namespace {
 
 // An address or device change says in its information text what the node had before: the
-// placeholders describe it as it is now.
+// placeholders describe it as it is now. An ARP spoofing event says why and names the second
+// MAC with its vendor, so the line tells both MACs apart even with the default message.
 std::string ChangeNote(const NodeRecord& node, int kind) {
     if (kind == EVENT_IP_CHANGE) {
         return Sjis("（変更前のIPアドレス：") + FormatIp(node.prevIp) + Sjis("）");
     }
     if (kind == EVENT_DEVICE_CHANGE) {
         return Sjis("（変更前のMACアドレス：") + FormatMac(node.prevMac) + Sjis("）");
+    }
+    if (kind == EVENT_ARP_SPOOFING) {
+        std::string vendor;
+        LookupVendor(node.claimMac, vendor);
+        return Sjis("（") + SpoofSignalText(node.claimSignal) + Sjis("：もう一つのMACアドレス：") +
+               FormatMac(node.claimMac) + (vendor.empty() ? "" : " " + vendor) + Sjis("）");
     }
     return {};
 }

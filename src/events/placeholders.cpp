@@ -10,18 +10,27 @@
 namespace halvera {
 namespace {
 
-enum Placeholder { LABEL, IP, MAC, HOST, VEN, DATE, TIME };
+enum Placeholder { LABEL, IP, MAC2, MAC, HOST, VEN2, VEN, DATE, TIME };
 
-// Tried in this order; the first name the text continues with wins.
-constexpr std::array<std::pair<std::string_view, Placeholder>, 7> NAMES{{
+// Tried in this order; the first name the text continues with wins, so MAC2 and VEN2 come
+// before the names they begin with.
+constexpr std::array<std::pair<std::string_view, Placeholder>, 9> NAMES{{
     {"LABEL", LABEL},
     {"IP", IP},
+    {"MAC2", MAC2},
     {"MAC", MAC},
     {"HOST", HOST},
+    {"VEN2", VEN2},
     {"VEN", VEN},
     {"DATE", DATE},
     {"TIME", TIME},
 }};
+
+std::string VendorOrMac(const MacAddress& mac) {
+    std::string vendor;
+    LookupVendor(mac, vendor);
+    return vendor.empty() ? FormatMac(mac) : vendor;
+}
 
 std::string Replacement(const NodeRecord& node, Placeholder placeholder) {
     switch (placeholder) {
@@ -31,13 +40,14 @@ std::string Replacement(const NodeRecord& node, Placeholder placeholder) {
             return FormatIp(node.ip);
         case MAC:
             return FormatMac(node.mac);
+        case MAC2:
+            return IsZeroMac(node.claimMac) ? std::string() : FormatMac(node.claimMac);
         case HOST:
             return node.host;
-        case VEN: {
-            std::string vendor;
-            LookupVendor(node.mac, vendor);
-            return vendor.empty() ? FormatMac(node.mac) : vendor;
-        }
+        case VEN:
+            return VendorOrMac(node.mac);
+        case VEN2:
+            return IsZeroMac(node.claimMac) ? std::string() : VendorOrMac(node.claimMac);
         case DATE:
             return FormatDate(CurrentClock().LocalNow());
         case TIME:

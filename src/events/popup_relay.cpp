@@ -116,8 +116,9 @@ pid_t PopupRelay::PopupProcess() const {
 }
 
 void PopupRelay::ShowPopupMessage(int kind, const NodeRecord&, std::string_view messageCp932) {
-    ShowPopupMessage(messageCp932,
-                     kind == EVENT_SNIFFING_NODE ? PopupUrgency::CRITICAL : PopupUrgency::NORMAL);
+    // Both report someone who may be reading the segment's traffic.
+    const bool critical = kind == EVENT_SNIFFING_NODE || kind == EVENT_ARP_SPOOFING;
+    ShowPopupMessage(messageCp932, critical ? PopupUrgency::CRITICAL : PopupUrgency::NORMAL);
 }
 
 PopupDelivery PopupRelay::ShowPopupMessage(std::string_view messageCp932, PopupUrgency urgency) {

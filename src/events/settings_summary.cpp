@@ -159,6 +159,12 @@ PairColumn RightColumn(const SettingsSummaryData& data) {
     }
     right.AddEmpty();
     right.AddList("　アクションノード範囲", RangeTexts(data.actionRanges), "すべてのノード");
+    right.AddEmpty();
+    std::vector<std::string> pairs;
+    for (const AllowedPair& pair : data.allowPairs) {
+        pairs.push_back(FormatIp(pair.address) + " " + FormatMac(pair.mac));
+    }
+    right.AddList("　ARP偽装検出 許可リスト", pairs, "なし");
     return right;
 }
 
@@ -203,6 +209,7 @@ void RefreshSettingsSummary(ListTable& settingsInfo, const SettingsStore& settin
     data.mail = settings.Mail();
     data.searchRanges = ReadAllRanges(searchRanges);
     data.actionRanges = ReadAllRanges(actionRanges);
+    data.allowPairs = AllowListStore().Read().pairs;
     for (int kind = 0; kind < EVENT_KIND_COUNT; ++kind) {
         eventSettings.ReadEventSettings(kind, data.events[static_cast<std::size_t>(kind)]);
     }

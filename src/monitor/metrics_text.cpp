@@ -78,7 +78,8 @@ constexpr std::array<std::string_view, RUN_KIND_COUNT> RUN_NAMES = {"range_searc
 
 // The names the event kinds take in the "event" label, by kind.
 constexpr std::array<std::string_view, EVENT_KIND_COUNT> EVENT_NAMES = {
-    "new_node", "node_up", "node_down", "sniffing_node", "ip_change", "device_change"};
+    "new_node",  "node_up",       "node_down",   "sniffing_node",
+    "ip_change", "device_change", "arp_spoofing"};
 // A kind added to the event kinds needs its name here before it can be counted.
 static_assert(std::ranges::none_of(EVENT_NAMES, [](std::string_view name) { return name.empty(); }),
               "every event kind needs its name in the metrics");

@@ -13,10 +13,11 @@ enum EventKind {
     EVENT_SNIFFING_NODE = 3,
     EVENT_IP_CHANGE = 4,
     EVENT_DEVICE_CHANGE = 5,
+    EVENT_ARP_SPOOFING = 6,
 };
 
-inline constexpr int EVENT_KIND_COUNT = 6;
-// Kinds 0 to 3, which every settings file has always configured; kinds 4 and 5 stay off
+inline constexpr int EVENT_KIND_COUNT = 7;
+// Kinds 0 to 3, which every settings file has always configured; kinds 4 to 6 stay off
 // until a stored record enables them.
 inline constexpr int EVENT_CONFIGURABLE_COUNT = 4;
 

@@ -30,7 +30,7 @@ bool ParseEventLine(std::string_view line, EventSettings& record);
 
 // What a first start stores for the kind, so that a new user's first search shows what it
 // finds: kinds 0 to 3 enabled, in the event list and the event log with the message
-// "%IP %MAC %VEN", a sniffing node also as a popup; kinds 4 and 5 all zero (off).
+// "%IP %MAC %VEN", a sniffing node also as a popup; kinds 4 to 6 all zero (off).
 EventSettings FirstStartEventSettings(int kind);
 
 // The event settings, one fixed-length line per event kind in db/EventDB.na, replaced in

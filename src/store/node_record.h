@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/ip_address.h"
+#include "store/spoof_signal.h"
 
 namespace halvera {
 
@@ -15,13 +16,16 @@ inline constexpr std::size_t NODE_LABEL_MAX = 36;  // label
 // Node status.
 enum NodeStatus : std::int8_t { NODE_NEVER_SEEN = 0, NODE_UP = 1, NODE_DOWN = 2 };
 
-// One node as stored and passed around. Texts are CP932. prevIp, prevMac, vendor and image
-// are not kept in the files.
+// One node as stored and passed around. Texts are CP932. prevIp, prevMac, claimMac,
+// claimSignal, vendor and image are not kept in the files.
 struct NodeRecord {
     Ipv4 ip = 0;
     Ipv4 prevIp = 0;
     MacAddress mac{};
     MacAddress prevMac{};
+    // An ARP spoofing event's second MAC, which claims the node's address, and why it is one.
+    MacAddress claimMac{};
+    SpoofSignal claimSignal = SpoofSignal::SECOND_MAC;
     std::string domain;
     std::string vendor;
     std::string host;

@@ -75,7 +75,10 @@ TEST_F(EventActionDlgTest, AKindWithoutARecordOpensDisabledAndEmpty) {
     EXPECT_EQ(dialog.FormatsText(),
               QStringLiteral("ノード固有の書式設定として以下の設定が可能です。\n"
                              " [ %LABEL, %IP, %MAC, %HOST, %VEN, %DATE, "
-                             "%TIME ]"));
+                             "%TIME ]\n"
+                             "ARP偽装検出では、アドレスを名乗るもう一つのMACアドレスと"
+                             "そのベンダー名も使えます。\n"
+                             " [ %MAC2, %VEN2 ]"));
     EXPECT_EQ(test::ReadBytes(EventFile()), "");
 }
 
@@ -213,8 +216,7 @@ TEST_F(EventActionDlgTest, ARefusedTextKeepsTheDialogOpenAndStoresNothing) {
             EXPECT_TRUE(f.prompt.Boxes().empty()) << c.name;
             EXPECT_EQ(f.engine.ReadEventSettings(EVENT_NODE_UP).enabled, 1) << c.name;
             // Put back for the next case.
-            ASSERT_EQ(f.engine.PutEventSettings(EVENT_NODE_UP, {}).outcome,
-                      CommandResult::DONE);
+            ASSERT_EQ(f.engine.PutEventSettings(EVENT_NODE_UP, {}).outcome, CommandResult::DONE);
             continue;
         }
         EXPECT_EQ(f.prompt.Texts(), std::vector<std::string>{Sjis(c.message)}) << c.name;
@@ -228,8 +230,7 @@ TEST_F(EventActionDlgTest, TheBeepDisablesTheSoundFile) {
     EventSettings record;
     record.beep = 1;
     record.soundFile = "bell.wav";
-    ASSERT_EQ(f.engine.PutEventSettings(EVENT_NODE_DOWN, record).outcome,
-              CommandResult::DONE);
+    ASSERT_EQ(f.engine.PutEventSettings(EVENT_NODE_DOWN, record).outcome, CommandResult::DONE);
     CEventActionDlg dialog(f.engine, f.prompt, EVENT_NODE_DOWN);
     dialog.show();
     EXPECT_TRUE(dialog.BeepBox()->isChecked());

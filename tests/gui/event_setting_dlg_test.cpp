@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +32,7 @@
 #include "store/event_kind.h"
 #include "store/line_codec.h"
 #include "store/settings_files.h"
+#include "support/blocked_file.h"
 #include "support/file_bytes.h"
 #include "views/event_images.h"
 
@@ -139,11 +141,12 @@ TEST_F(EventSettingDlgTest, OpensWithEveryKindItsStateAndTheActionNodes) {
     EXPECT_EQ(events->columnWidth(0), 110);
     EXPECT_EQ(events->columnWidth(1), 70);
     EXPECT_EQ(events->columnWidth(2), 130);
-    // Kinds without a record, the address and MAC changes among them, are disabled.
+    // Kinds without a record, the address and MAC changes and ARP spoofing among them, are
+    // disabled.
     EXPECT_EQ(Rows(events, 1, 2),
               QStringLiteral("無効 - 新規ノード検出, 有効 - ノード起動, 無効 - ノード停止, "
                              "無効 - 盗聴ノード検出, 無効 - IPアドレス変更, "
-                             "無効 - ネットワーク機器変更"));
+                             "無効 - ネットワーク機器変更, 無効 - ARP偽装検出"));
     const QList<QPixmap> images = EventImages();
     ASSERT_EQ(events->topLevelItemCount(), EVENT_KIND_COUNT);
     for (int kind = 0; kind < EVENT_KIND_COUNT; ++kind) {
@@ -269,6 +272,99 @@ TEST_F(EventSettingDlgTest, AllNodesKeepsTheRangesInTheFileAndTheSummary) {
     EXPECT_EQ(test::ReadBytes(RangeFile()), ranges);
     EXPECT_EQ(ReadIniInt(SettingsFilePath(), "INIT", "ALLEVENT", -1), 1);
     EXPECT_TRUE(Contains(SummaryEventValues(f.tables.settingsInfo), "198.18.7.1 ～ 198.18.7.9"));
+}
+
+std::filesystem::path AllowFile() {
+    return DbFolder() / "ArpAllowDB.na";
+}
+
+// Pairs typed into the editor are checked as halvera-cli checks them, stored at OK beside the
+// lines a person wrote by hand, and shown again by the next dialog.
+TEST_F(EventSettingDlgTest, AllowListPairsRoundTripThroughTheFile) {
+    test::WriteBytes(AllowFile(),
+                     "# core routers\r\n198.18.7.1,00-00-5E-00-01-07\r\n"
+                     "198.18.7.2,typo\r\n198.18.7.3,02-48-4C-00-00-03\r\n");
+    {
+        CEventSettingDlg dialog = Dialog();
+        dialog.show();
+        EXPECT_EQ(Rows(dialog.AllowList(), 0, 1),
+                  "198.18.7.1 - 00-00-5E-00-01-07, 198.18.7.3 - 02-48-4C-00-00-03");
+        EXPECT_TRUE(dialog.AllowNote()->isVisible());
+        EXPECT_TRUE(dialog.AllowNote()->text().contains(QStringLiteral("3 行目")));
+
+        struct Typed {
+            const char* address;
+            const char* mac;
+            const char* refusal;  // empty when the pair is added
+        };
+        const Typed typed[] = {
+            {"198.18.7", "02-48-4C-00-00-20", "IPアドレスが不正です。"},
+            {"198.18.7.20", "02-48-4C-00-00", "MACアドレスが不正です。"},
+            {"198.18.7.1", "00:00:5e:00:01:07", "登録済みのIPアドレスとMACアドレスの組です。"},
+            {" 198.18.7.20 ", "02:48:4c:00:00:14", ""},
+        };
+        for (const Typed& t : typed) {
+            const std::size_t boxes = f.prompt.Boxes().size();
+            dialog.AllowAddressEdit()->setText(QString::fromUtf8(t.address));
+            dialog.AllowMacEdit()->setText(QString::fromUtf8(t.mac));
+            QTest::mouseClick(dialog.AllowAddButton(), Qt::LeftButton);
+            if (*t.refusal == '\0') {
+                EXPECT_EQ(f.prompt.Boxes().size(), boxes) << t.address;
+                EXPECT_TRUE(dialog.AllowAddressEdit()->text().isEmpty());
+            } else {
+                ASSERT_EQ(f.prompt.Boxes().size(), boxes + 1) << t.address;
+                EXPECT_EQ(f.prompt.Boxes().back().text, Sjis(t.refusal));
+                EXPECT_EQ(f.prompt.Boxes().back().icon, PromptIcon::Stop);
+            }
+        }
+        dialog.AllowList()->topLevelItem(0)->setSelected(true);
+        QTest::mouseClick(dialog.AllowDeleteButton(), Qt::LeftButton);
+        // Nothing is stored before OK.
+        EXPECT_EQ(test::ReadBytes(AllowFile()).find("198.18.7.20"), std::string::npos);
+        ClickBox(dialog, QDialogButtonBox::Ok);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(test::ReadBytes(AllowFile()),
+              "# core routers\r\n198.18.7.2,typo\r\n198.18.7.3,02-48-4C-00-00-03\r\n"
+              "198.18.7.20,02-48-4C-00-00-14\r\n");
+    CEventSettingDlg again = Dialog();
+    EXPECT_EQ(Rows(again.AllowList(), 0, 1),
+              "198.18.7.3 - 02-48-4C-00-00-03, 198.18.7.20 - 02-48-4C-00-00-14");
+}
+
+TEST_F(EventSettingDlgTest, AnAllowListLeftAsItWasIsNotRewrittenAndCancelStoresNothing) {
+    const std::string bytes = "198.18.7.3,02-48-4c-00-00-03\n";
+    test::WriteBytes(AllowFile(), bytes);
+    {
+        CEventSettingDlg dialog = Dialog();
+        dialog.show();
+        EXPECT_FALSE(dialog.AllowNote()->isVisible());
+        ClickBox(dialog, QDialogButtonBox::Ok);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(test::ReadBytes(AllowFile()), bytes);
+    CEventSettingDlg dialog = Dialog();
+    dialog.show();
+    dialog.AllowList()->topLevelItem(0)->setSelected(true);
+    QTest::mouseClick(dialog.AllowDeleteButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog.AllowList()->topLevelItemCount(), 0);
+    ClickBox(dialog, QDialogButtonBox::Cancel);
+    EXPECT_EQ(test::ReadBytes(AllowFile()), bytes);
+}
+
+// An allow-list that cannot be read is said so, and nothing can be stored over it.
+TEST_F(EventSettingDlgTest, AnUnreadableAllowListIsShownAsSuchAndCannotBeChanged) {
+    test::BlockedFile blocked(AllowFile());
+    CEventSettingDlg dialog = Dialog();
+    dialog.show();
+    EXPECT_TRUE(dialog.AllowNote()->isVisible());
+    EXPECT_EQ(dialog.AllowNote()->text(), QStringLiteral("ArpAllowDB Access Error。"));
+    EXPECT_FALSE(dialog.AllowAddButton()->isEnabled());
+    EXPECT_FALSE(dialog.AllowDeleteButton()->isEnabled());
+    ClickBox(dialog, QDialogButtonBox::Ok);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(std::filesystem::is_directory(AllowFile()));
+    EXPECT_TRUE(f.prompt.Boxes().empty());
 }
 
 TEST_F(EventSettingDlgTest, CancelStoresNothingOfItsOwnAndKeepsWhatItsDialogsStored) {

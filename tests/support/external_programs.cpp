@@ -46,6 +46,7 @@ const std::vector<std::string_view>& ExternalPrograms() {
         // Looked up on the PATH:
         "arp-scan",                 // the benchmarks' yardstick
         "arping",                   // a lab host's gratuitous ARP (through ip netns exec)
+        "arpspoof",                 // forged ARP replies from a lab namespace (dsniff)
         "arpwatch",                 // the live watch's yardstick
         "dbus-daemon",              // a session bus of the test's own
         "dbus-send",                // asks that bus who serves the notifications
@@ -55,10 +56,12 @@ const std::vector<std::string_view>& ExternalPrograms() {
         "dunstctl",                 // its history
         "groff",                    // the manual pages as man renders them
         "ip",                       // namespaces, links and addresses of the lab
+        "keepalived",               // VRRP routers of a lab namespace each
         "nft",                      // a lab host's ingress rules (run through ip netns exec)
         "prometheus",               // scrapes the lab's monitors and evaluates the alert rules
         "prometheus-alertmanager",  // receives the alerts the rules fire
         "promtool",                 // checks the alert rules, their unit tests and a scrape
+        "tc",                       // a lab port mirrored as a switch's mirror port does
         "tcpdump",                  // the frames as they leave, timed
         "trayer",                   // a system tray on the test's X server
         "xdotool",                  // clicks and window searches on it

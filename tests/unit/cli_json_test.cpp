@@ -160,6 +160,7 @@ void WriteFixture(const std::string& home) {
         {"ranges", "add", "198.18.7.1", "198.18.7.254"},
         {"ranges", "add", "10.0.0.9", "10.0.0.9"},
         {"action-ranges", "add", "198.18.7.0/28"},
+        {"allow", "add", "198.18.7.1", "00-00-5E-00-01-07"},
         {"event", "set", "3", "enabled", "1", "message", "%IP 盗聴", "beep", "1"},
         {"mail", "set", "smtpserver", "smtp.example.com", "passward", "secret", "smtpport", "587"},
     };
@@ -196,6 +197,7 @@ TEST(CliJson, EachListingHoldsWhatItsTsvShowsFieldByField) {
         {{"errors"}, {"action", "time", "information"}, 1},
         {{"ranges", "list"}, {"start", "end"}, 2},
         {{"action-ranges", "list"}, {"start", "end"}, 1},
+        {{"allow", "list"}, {"address", "mac"}, 1},
         {{"adapters"}, {"adpnum", "name", "address", "mask"}, 0},
         {{"colours"}, {"key", "colour"}, 6},
         {{"export", "columns"}, {"column", "print", "exported"}, 12},

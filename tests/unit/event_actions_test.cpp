@@ -232,6 +232,48 @@ TEST_F(EventActionsTest, ScreenRowShowsTheListedVendorAndTheExpandedMessage) {
     }
 }
 
+// The spoofing line names both MACs with their vendors and why they clash, whatever the
+// message says; the row's MAC and vendor columns stay the listed node's.
+TEST_F(EventActionsTest, SpoofingRowAndLogNameBothMacsAndTheSignal) {
+    const MacAddress forged{0x12, 0x34, 0x56, 0x00, 0x00, 0x01};
+    struct Case {
+        SpoofSignal signal;
+        std::string message;
+        MacAddress claimMac;
+        std::string information;
+    };
+    const Case cases[] = {
+        {SpoofSignal::CONFLICT, "%IP %MAC %VEN", forged,
+         "192.168.0.20 00-0A-1B-2C-3D-4E SomeVendor（ARP要求に二つのMACアドレスが応答しました"
+         "（ARP偽装またはIPアドレス重複）：もう一つのMACアドレス：12-34-56-00-00-01）"},
+        {SpoofSignal::GATEWAY, "%MAC2 %VEN2", Node(NODE).mac,
+         "00-0A-1B-2C-3D-4E SomeVendor（デフォルトゲートウェイのアドレスに新しいMACアドレスが"
+         "応答しています（ARP偽装）：もう一つのMACアドレス：00-0A-1B-2C-3D-4E SomeVendor）"},
+    };
+    for (const Case& c : cases) {
+        ActionsInFolder s;
+        test::WriteBytes(ProgramFolder() / "maclist.ini", "[MAC]\r\n000A1B=SomeVendor\r\n");
+        EventSettings settings;
+        settings.enabled = 1;
+        settings.screen = 1;
+        settings.log = 1;
+        settings.message = c.message;
+        s.Configure(EVENT_ARP_SPOOFING, settings);
+        NodeRecord node = Node(NODE);
+        node.claimMac = c.claimMac;
+        node.claimSignal = c.signal;
+        s.h.actions.RunEventActions(node, EVENT_ARP_SPOOFING, OWN);
+        ListRow row;
+        ASSERT_TRUE(s.h.eventList.GetRow(0, row));
+        EXPECT_EQ(row.image, EVENT_ARP_SPOOFING);
+        EXPECT_EQ(row.cells[EVENT_COL_MAC], "00-0A-1B-2C-3D-4E");
+        EXPECT_EQ(row.cells[EVENT_COL_VENDOR], "SomeVendor");
+        EXPECT_EQ(row.cells[EVENT_COL_INFO], Sjis(c.information));
+        ASSERT_TRUE(s.h.eventLogList.GetRow(0, row));
+        EXPECT_EQ(row.cells.back(), Sjis(c.information));
+    }
+}
+
 TEST_F(EventActionsTest, BeepWinsOverTheSoundFile) {
     struct Case {
         int beep;

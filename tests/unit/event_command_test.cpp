@@ -53,9 +53,9 @@ TEST_F(EventCommandTest, BadUsageIsRefusedWithTheUsage) {
         {{"event", "list"}, "event needs nothing, or set KIND FIELD VALUE..."},
         {{"event", "set", "0"}, "event needs nothing, or set KIND FIELD VALUE..."},
         {{"event", "set", "0", "enabled"}, "event needs nothing, or set KIND FIELD VALUE..."},
-        {{"event", "set", "6", "enabled", "1"}, "event set needs an event kind from 0 to 5, not 6"},
-        {{"event", "set", "-1", "enabled", "1"}, "event kind from 0 to 5, not -1"},
-        {{"event", "set", "01", "enabled", "1"}, "event kind from 0 to 5, not 01"},
+        {{"event", "set", "7", "enabled", "1"}, "event set needs an event kind from 0 to 6, not 7"},
+        {{"event", "set", "-1", "enabled", "1"}, "event kind from 0 to 6, not -1"},
+        {{"event", "set", "01", "enabled", "1"}, "event kind from 0 to 6, not 01"},
         {{"event", "set", "0", "enabled", "2"}, "enabled cannot be 2 (0 or 1)"},
         {{"event", "set", "0", "colour", "red"}, "event set has no field colour"},
         {{"action-ranges"}, "action-ranges needs list, add START END"},
@@ -67,6 +67,10 @@ TEST_F(EventCommandTest, BadUsageIsRefusedWithTheUsage) {
         {{"sniff", "show"}, "sniff needs nothing"},
         {{"sniff", "set", "Gr"}, "sniff set has no test Gr (B47, B16, B8)"},
         {{"sniff", "set", "any", "B47"}, "sniff set has no test any"},
+        {{"allow"}, "allow needs list, add ADDRESS MAC or delete ADDRESS MAC"},
+        {{"allow", "add", "198.18.7.1"}, "allow needs list, add ADDRESS MAC"},
+        {{"allow", "list", "all"}, "allow needs list, add ADDRESS MAC"},
+        {{"allow", "remove", "198.18.7.1", "00-00-5E-00-01-01"}, "allow needs list"},
     };
     for (const Case& c : cases) {
         const auto result = Cli(c.arguments);
@@ -77,6 +81,7 @@ TEST_F(EventCommandTest, BadUsageIsRefusedWithTheUsage) {
     }
     // Nothing was opened: no files were made.
     EXPECT_FALSE(std::filesystem::exists(DbFolder() / "EventDB.na"));
+    EXPECT_FALSE(std::filesystem::exists(DbFolder() / "ArpAllowDB.na"));
 }
 
 TEST_F(EventCommandTest, EventSetStoresTheKindsLineWithTheDialogsChecks) {
@@ -196,6 +201,51 @@ TEST_F(EventCommandTest, ActionRangesAndAlleventAreStoredAsTheDialogsOkStoresThe
     ASSERT_EQ(Cli({"action-ranges", "clear"}).status, 0);
     EXPECT_EQ(Cli({"action-ranges", "list"}).out, "開始アドレス\t終了アドレス\n");
     EXPECT_EQ(ReadIniInt(SettingsFilePath(), "INIT", "ALLEVENT", -1), 1);
+}
+
+TEST_F(EventCommandTest, AllowListPairsAreCheckedAndStoredAsTheDialogStoresThem) {
+    const auto allowFile = [] { return test::ReadBytes(DbFolder() / "ArpAllowDB.na"); };
+    ASSERT_EQ(Cli({"allow", "add", "198.18.7.1", "00:00:5e:00:01:07"}).status, 0);
+    ASSERT_EQ(Cli({"allow", "add", "198.18.7.20", "02-48-4C-00-00-14"}).status, 0);
+    EXPECT_EQ(allowFile(), "198.18.7.1,00-00-5E-00-01-07\r\n198.18.7.20,02-48-4C-00-00-14\r\n");
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* err;
+    };
+    const Case refused[] = {
+        {{"allow", "add", "198.18.7", "02-48-4C-00-00-14"}, 2, "IPアドレスが不正です。\n"},
+        {{"allow", "add", "224.0.0.18", "02-48-4C-00-00-14"}, 2, "IPアドレスが不正です。\n"},
+        {{"allow", "add", "198.18.7.2", "01-00-5E-00-00-12"}, 2, "MACアドレスが不正です。\n"},
+        {{"allow", "delete", "198.18.7.2", "02-48-4C-00-00"}, 2, "MACアドレスが不正です。\n"},
+        {{"allow", "add", "198.18.7.1", "00-00-5E-00-01-07"},
+         1,
+         "登録済みのIPアドレスとMACアドレスの組です。\n"},
+        {{"allow", "delete", "198.18.7.1", "02-48-4C-00-00-14"},
+         1,
+         "登録されていないIPアドレスとMACアドレスの組です。\n"},
+    };
+    const std::string before = allowFile();
+    for (const Case& c : refused) {
+        const auto result = Cli(c.arguments);
+        const std::string name = testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.status, c.status) << name;
+        EXPECT_EQ(result.err, c.err) << name;
+    }
+    EXPECT_EQ(allowFile(), before);
+
+    ASSERT_EQ(Cli({"allow", "delete", "198.18.7.1", "00-00-5E-00-01-07"}).status, 0);
+    // A line spoilt by hand is named and skipped, never lost.
+    test::WriteBytes(DbFolder() / "ArpAllowDB.na", allowFile() + "198.18.7.30,nonsense\r\n");
+    const auto listed = Cli({"allow", "list"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out, "IPアドレス\tMACアドレス\n198.18.7.20\t02-48-4C-00-00-14\n");
+    EXPECT_TRUE(Holds(listed.err, "ArpAllowDB.na line 2 holds no address and MAC")) << listed.err;
+    ASSERT_EQ(Cli({"allow", "add", "198.18.7.30", "02-48-4C-00-00-1E"}).status, 0);
+    EXPECT_EQ(allowFile(),
+              "198.18.7.20,02-48-4C-00-00-14\r\n198.18.7.30,nonsense\r\n"
+              "198.18.7.30,02-48-4C-00-00-1E\r\n");
 }
 
 TEST_F(EventCommandTest, SniffSetsPromissAsTheSniffingDialogDoes) {

@@ -299,6 +299,29 @@ TEST_F(EventSettingsStoreTest, AFirstStartTurnsTheFourKindsOnInListAndLog) {
     EXPECT_EQ(test::ReadBytes(EventFile()).size(), 4 * (EVENT_LINE_LENGTH + 2));
 }
 
+// A file written before the ARP spoofing kind existed: its six records read as they were,
+// the new kind reads as off, and enabling it adds its line without moving the others.
+TEST_F(EventSettingsStoreTest, AFileOfSixKindsLoadsUnchangedWithTheSpoofingKindOff) {
+    std::string six;
+    for (int kind = 0; kind < EVENT_ARP_SPOOFING; ++kind) {
+        six += Stored(kind, Sample(std::to_string(kind)));
+    }
+    test::WriteBytes(EventFile(), six);
+    for (int kind = 0; kind < EVENT_ARP_SPOOFING; ++kind) {
+        EventSettings record;
+        EXPECT_EQ(m_store.ReadEventSettings(kind, record), 0) << kind;
+        EXPECT_EQ(record, Sample(std::to_string(kind))) << kind;
+    }
+    EventSettings spoofing = Sample("stale");
+    EXPECT_EQ(m_store.ReadEventSettings(EVENT_ARP_SPOOFING, spoofing), 1);
+    EXPECT_EQ(spoofing, EventSettings{});
+    EXPECT_EQ(FirstStartEventSettings(EVENT_ARP_SPOOFING), EventSettings{});
+
+    EXPECT_EQ(m_store.PutEventSettings(EVENT_ARP_SPOOFING, Sample("spoof")), 0);
+    EXPECT_EQ(test::ReadBytes(EventFile()), six + Stored(EVENT_ARP_SPOOFING, Sample("spoof")));
+    EXPECT_TRUE(m_errorLog.Lines().empty());
+}
+
 TEST_F(EventSettingsStoreTest, AnExistingFileIsNeverTouchedByAFirstStart) {
     std::filesystem::create_directories(DbFolder());
     EventSettings allOff;

@@ -20,6 +20,8 @@ extern "C" int Replay_user_registry_fuzz(const std::uint8_t* data, std::size_t s
 extern "C" int Replay_mail_reply_fuzz(const std::uint8_t* data, std::size_t size);
 extern "C" int Replay_popup_datagram_fuzz(const std::uint8_t* data, std::size_t size);
 extern "C" int Replay_arp_sweep_fuzz(const std::uint8_t* data, std::size_t size);
+extern "C" int Replay_allow_list_fuzz(const std::uint8_t* data, std::size_t size);
+extern "C" int Replay_spoof_decision_fuzz(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -44,6 +46,8 @@ TEST(FuzzCorpus, EveryKeptInputPassesItsTargetsChecks) {
         {"mail_reply", Replay_mail_reply_fuzz},
         {"popup_datagram", Replay_popup_datagram_fuzz},
         {"arp_sweep", Replay_arp_sweep_fuzz},
+        {"allow_list", Replay_allow_list_fuzz},
+        {"spoof_decision", Replay_spoof_decision_fuzz},
     };
     for (const auto& t : targets) {
         SCOPED_TRACE(t.folder);

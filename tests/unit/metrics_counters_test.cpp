@@ -36,14 +36,14 @@ TEST(MetricsCounters, EachRunNotesItsStartAndEndByKind) {
 
 TEST(MetricsCounters, EventsByKindAndFramesSent) {
     MetricsCounters counters;
-    for (const int kind : {0, 0, 3, 5, -1, 6, 99}) {
+    for (const int kind : {0, 0, 3, 5, -1, 6, 7, 99}) {
         counters.CountEvent(kind);
     }
     counters.CountFramesSent(64);
     counters.CountFramesSent(-1);  // a failed batch sent nothing
     counters.CountFramesSent(1);
     const MetricsCounts counts = counters.Read();
-    EXPECT_EQ(counts.events, (std::array<std::uint64_t, EVENT_KIND_COUNT>{2, 0, 0, 1, 0, 1}));
+    EXPECT_EQ(counts.events, (std::array<std::uint64_t, EVENT_KIND_COUNT>{2, 0, 0, 1, 0, 1, 1}));
     EXPECT_EQ(counts.probeFramesSent, 65u);
 }
 

@@ -40,7 +40,7 @@ MetricsSnapshot FixedSnapshot() {
     snapshot.ownAddress = MakeIp(198, 18, 7, 20);
     snapshot.subnetMask = MakeIp(255, 255, 255, 0);
     snapshot.counts = {3, 1, 1, 1, 66};
-    snapshot.counters.events = {2, 0, 1, 1, 0, 0};
+    snapshot.counters.events = {2, 0, 1, 1, 0, 0, 1};
     snapshot.counters.probeFramesSent = 1024;
     snapshot.counters.runs[0] = {1796000000.25, 1796000042.75, 42.5};
     snapshot.counters.runs[2] = {1796000100.0, std::nullopt, std::nullopt};

@@ -69,6 +69,28 @@ TEST_F(PlaceholdersTest, ExpandsEachNameInItsPlace) {
     }
 }
 
+// An ARP spoofing event names its second MAC; no other kind has one, and a message that
+// mentions it expands to nothing there rather than to a zero MAC.
+TEST_F(PlaceholdersTest, SecondMacAndItsVendorComeFromTheClaimingMac) {
+    struct Case {
+        std::string text;
+        MacAddress claimMac;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"%MAC %VEN / %MAC2 %VEN2", UNLISTED_MAC,
+         "00-0A-1B-2C-3D-4E SomeVendor / 12-34-56-00-00-01 12-34-56-00-00-01"},
+        {"%MAC2 %VEN2", LISTED_MAC, "00-0A-1B-2C-3D-4E SomeVendor"},
+        {"%MAC2%VEN2%MAC", LISTED_MAC, "00-0A-1B-2C-3D-4ESomeVendor00-0A-1B-2C-3D-4E"},
+        {"[%MAC2][%VEN2]", MacAddress{}, "[][]"},
+        {"%MAC3 %VEN22", LISTED_MAC, "00-0A-1B-2C-3D-4E3 SomeVendor2"},
+    };
+    for (const Case& c : cases) {
+        m_node.claimMac = c.claimMac;
+        EXPECT_EQ(ExpandPlaceholders(m_node, c.text, MESSAGE_OUT_SIZE), c.expected) << c.text;
+    }
+}
+
 TEST_F(PlaceholdersTest, VendorFallsBackToTheMacTextWithoutATable) {
     std::filesystem::remove(ProgramFolder() / "maclist.ini");
     EXPECT_EQ(ExpandPlaceholders(m_node, "%VEN", MESSAGE_OUT_SIZE), "00-0A-1B-2C-3D-4E");

@@ -256,24 +256,27 @@ TEST_F(PopupRelayTest, AnAnsweredMessageIsSentOnce) {
     EXPECT_TRUE(m_errorLog.Lines().empty());
 }
 
-TEST_F(PopupRelayTest, TheSniffingNodeMessageIsMarkedCriticalInTheHeaderOnly) {
+TEST_F(PopupRelayTest, SniffingAndSpoofingMessagesAreMarkedCriticalInTheHeaderOnly) {
     WritePopupProgram("exec sleep 600");
     ScriptedPopupPeer peer(false);
     PopupRelay relay(LOOPBACK, m_errorLog, Options(peer.Port()));
     PopupPort& port = relay;
-    const int kinds[] = {EVENT_NEW_NODE, EVENT_SNIFFING_NODE, EVENT_NODE_DOWN, EVENT_IP_CHANGE};
+    const int kinds[] = {EVENT_NEW_NODE, EVENT_SNIFFING_NODE, EVENT_NODE_DOWN, EVENT_IP_CHANGE,
+                         EVENT_ARP_SPOOFING};
     for (int kind : kinds) {
         port.ShowPopupMessage(kind, NodeRecord{}, EventKindText(kind));
     }
 
     // Unanswered, so each message and its repeat arrive.
-    auto received = peer.Received(8);
-    ASSERT_EQ(received.size(), 8u);
+    const std::size_t expected = 2 * std::size(kinds);
+    auto received = peer.Received(expected);
+    ASSERT_EQ(received.size(), expected);
     for (std::size_t i = 0; i < received.size(); ++i) {
         int kind = kinds[i / 2];
         SCOPED_TRACE(kind);
         EXPECT_EQ(received[i].bytes, EventKindText(kind));
-        EXPECT_EQ(received[i].tos, kind == EVENT_SNIFFING_NODE ? POPUP_CRITICAL_TOS : 0);
+        const bool critical = kind == EVENT_SNIFFING_NODE || kind == EVENT_ARP_SPOOFING;
+        EXPECT_EQ(received[i].tos, critical ? POPUP_CRITICAL_TOS : 0);
     }
 }
 

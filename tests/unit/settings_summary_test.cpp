@@ -120,10 +120,12 @@ TEST(SettingsSummary, RangesRunDownTheirColumnAndThePairsStayIndependent) {
     // Without action ranges the actions apply to every node.
     EXPECT_EQ(ValuesFrom(rows, 2, "　アクションノード範囲"),
               std::vector<std::string>{Sjis("すべてのノード")});
-    // The right pair, with its six event kinds, is the longer one: the left pair ends early
+    EXPECT_EQ(ValuesFrom(rows, 2, "　ARP偽装検出 許可リスト"),
+              std::vector<std::string>{Sjis("なし")});
+    // The right pair, with its seven event kinds, is the longer one: the left pair ends early
     // with empty cells.
     EXPECT_TRUE(rows.back().cells[0].empty());
-    EXPECT_EQ(rows.back().cells[2], Sjis("　アクションノード範囲"));
+    EXPECT_EQ(rows.back().cells[2], Sjis("　ARP偽装検出 許可リスト"));
     for (const auto& row : rows) {
         ASSERT_EQ(row.cells.size(), 4u);
     }
@@ -131,13 +133,18 @@ TEST(SettingsSummary, RangesRunDownTheirColumnAndThePairsStayIndependent) {
     data.searchRanges.clear();
     data.actionRanges = {{MakeIp(192, 168, 0, 10), MakeIp(192, 168, 0, 20)},
                          {MakeIp(10, 0, 0, 7), MakeIp(10, 0, 0, 7)}};
+    data.allowPairs = {{MakeIp(192, 168, 0, 1), {0x00, 0x00, 0x5E, 0x00, 0x01, 0x07}},
+                       {MakeIp(192, 168, 0, 9), {0x02, 0x48, 0x4C, 0x00, 0x00, 0x09}}};
     const auto more = BuildSettingsSummary(data);
     EXPECT_EQ(ValuesFrom(more, 0, "　検索範囲"), std::vector<std::string>{""});
     EXPECT_EQ(ValuesFrom(more, 2, "　アクションノード範囲"),
               (std::vector<std::string>{Sjis("192.168.0.10 ～ 192.168.0.20"),
                                         Sjis("10.0.0.7 ～ 10.0.0.7")}));
-    EXPECT_EQ(more.size(), rows.size() + 1);
-    EXPECT_EQ(more.back().cells[3], Sjis("10.0.0.7 ～ 10.0.0.7"));
+    EXPECT_EQ(ValuesFrom(more, 2, "　ARP偽装検出 許可リスト"),
+              (std::vector<std::string>{"192.168.0.1 00-00-5E-00-01-07",
+                                        "192.168.0.9 02-48-4C-00-00-09"}));
+    EXPECT_EQ(more.size(), rows.size() + 2);
+    EXPECT_EQ(more.back().cells[3], "192.168.0.9 02-48-4C-00-00-09");
 }
 
 TEST(SettingsSummary, EventKindsAndMailSettings) {
@@ -150,6 +157,8 @@ TEST(SettingsSummary, EventKindsAndMailSettings) {
     data.events[EVENT_NODE_DOWN].soundFile = "down.wav";
     data.events[EVENT_DEVICE_CHANGE].log = 1;
     data.events[EVENT_DEVICE_CHANGE].mailText = Sjis("機器 %MAC");
+    data.events[EVENT_ARP_SPOOFING].screen = 1;
+    data.events[EVENT_ARP_SPOOFING].popupText = Sjis("ARP偽装 %MAC2 %VEN2");
     data.mail.smtpserver = "mail.lab";
     data.mail.pop = 1;
     data.mail.passward = "secret";
@@ -158,7 +167,8 @@ TEST(SettingsSummary, EventKindsAndMailSettings) {
     // Each kind: its name, then its five actions.
     const std::vector<std::string> kinds = {
         Sjis("　新規ノード検出"), Sjis("　ノード起動"),     Sjis("　ノード停止"),
-        Sjis("　盗聴ノード検出"), Sjis("　IPアドレス変更"), Sjis("　ネットワーク機器変更")};
+        Sjis("　盗聴ノード検出"), Sjis("　IPアドレス変更"), Sjis("　ネットワーク機器変更"),
+        Sjis("　ARP偽装検出")};
     std::vector<std::vector<std::string>> blocks;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         for (const auto& kind : kinds) {
@@ -171,7 +181,7 @@ TEST(SettingsSummary, EventKindsAndMailSettings) {
             }
         }
     }
-    ASSERT_EQ(blocks.size(), 6u);
+    ASSERT_EQ(blocks.size(), kinds.size());
     EXPECT_EQ(blocks[EVENT_NEW_NODE][0], Sjis("　[ 画面:無/ ログ:無 ]"));
     EXPECT_EQ(blocks[EVENT_NODE_UP],
               (std::vector<std::string>{Sjis("　[ 画面:有/ ログ:無 ]"), Sjis("%IP が起動しました"),
@@ -183,6 +193,9 @@ TEST(SettingsSummary, EventKindsAndMailSettings) {
     EXPECT_EQ(
         blocks[EVENT_DEVICE_CHANGE],
         (std::vector<std::string>{Sjis("　[ 画面:無/ ログ:有 ]"), "", "", Sjis("機器 %MAC"), ""}));
+    EXPECT_EQ(blocks[EVENT_ARP_SPOOFING],
+              (std::vector<std::string>{Sjis("　[ 画面:有/ ログ:無 ]"), Sjis("ARP偽装 %MAC2 %VEN2"),
+                                        "", "", ""}));
 
     EXPECT_EQ(ValueOf(rows, 0, "　Smtpサーバー"), "mail.lab");
     EXPECT_EQ(ValueOf(rows, 0, "　POP認証"), Sjis("有効"));
@@ -221,12 +234,18 @@ TEST(SettingsSummary, RefreshReadsTheStoresIntoTheList) {
     sniffing.mailText = Sjis("盗聴ノード %IP");
     ASSERT_GE(events.PutEventSettings(EVENT_SNIFFING_NODE, sniffing), 0);
 
+    AllowListStore allowList;
+    ASSERT_EQ(allowList.Add({MakeIp(192, 168, 0, 1), {0x00, 0x00, 0x5E, 0x00, 0x01, 0x07}}).outcome,
+              AllowListChange::DONE);
+
     ListTable list(4);
     list.AppendRow({{"old", "row", "", ""}});
     RefreshSettingsSummary(list, settings, searchRanges, actionRanges, events);
     const auto rows = list.Snapshot();
     EXPECT_EQ(ValuesFrom(rows, 0, "　検索範囲"),
               std::vector<std::string>{Sjis("192.168.0.1 ～ 192.168.0.30")});
+    EXPECT_EQ(ValuesFrom(rows, 2, "　ARP偽装検出 許可リスト"),
+              std::vector<std::string>{"192.168.0.1 00-00-5E-00-01-07"});
     bool mailShown = false;
     for (const auto& row : rows) {
         EXPECT_NE(row.cells[0], "old");

@@ -110,6 +110,17 @@ void Plug(QPainter& p) {
     p.drawRect(QRectF(5.5, 10, 2, 3));
 }
 
+// Two cards on one slot: two MACs claiming one address.
+void TwoCards(QPainter& p) {
+    p.drawRect(QRectF(0.5, 1, 7, 9));
+    p.setPen(QPen(QColor(0xb7, 0x1c, 0x1c), 1));
+    p.drawRect(QRectF(5.5, 3.5, 7, 9));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xb7, 0x1c, 0x1c));
+    p.drawRect(QRectF(8.2, 5.5, 1.6, 3.6));
+    p.drawRect(QRectF(8.2, 10, 1.6, 1.4));
+}
+
 // A sheet of paper with a folded corner, for the export and log pictures.
 void Sheet(QPainter& p, QRectF r, QColor edge) {
     const qreal fold = r.width() * 0.3;
@@ -191,6 +202,7 @@ bool MakeEventImages(const QDir& images) {
         {QColor(0x7b, 0x1f, 0xa2), QStringLiteral("盗聴ノード"), Eye},
         {QColor(0x00, 0x83, 0x8f), QStringLiteral("IP変更"), Swap},
         {QColor(0x8d, 0x5a, 0x2b), QStringLiteral("機器変更"), Plug},
+        {QColor(0xd8, 0x43, 0x15), QStringLiteral("ARP偽装"), TwoCards},
     };
     bool ok = true;
     int kind = 0;
