@@ -4,9 +4,13 @@
 #include <string>
 
 #include "base/text_codec.h"
+#include "net/arp_confirm_probe.h"
+#include "net/default_gateway.h"
 #include "net/heard_arp.h"
 #include "net/netmon_log.h"
 #include "net/watch_rules.h"
+#include "store/allow_list_store.h"
+#include "store/event_kind.h"
 
 namespace halvera {
 namespace {
@@ -24,7 +28,7 @@ constexpr auto REOPEN_PAUSE = seconds(5);
 constexpr auto RANGES_FRESH = seconds(5);
 // Dropped frames go to the error log at most once in this time.
 constexpr auto DROP_REPORT = seconds(60);
-// Addresses one watch step probes at most; the rest go to the next step.
+// Addresses (or claims) one watch step probes at most; the rest go to the next step.
 constexpr std::size_t STEP_ADDRESSES = 256;
 // A start waits this long at most for the adapter's first opening (a helper to start).
 constexpr auto FIRST_OPENING = seconds(3);
@@ -46,7 +50,14 @@ std::vector<IpRange> ReadRanges(RangeStore& store) {
 
 }  // namespace
 
-ArpWatch::ArpWatch(Context context) : m_context(std::move(context)) {}
+ArpWatch::ArpWatch(Context context)
+    : m_context(std::move(context)), m_decision([this](Ipv4 address) -> std::optional<ListedNode> {
+          const std::vector<NodeEntry> rows = m_context.nodeList.NodesAt(address);
+          if (rows.empty()) {
+              return std::nullopt;
+          }
+          return ListedNode{rows.front().mac, rows.front().mark != NodeMark::Down};
+      }) {}
 
 ArpWatch::~ArpWatch() {
     Stop();
@@ -105,6 +116,44 @@ void ArpWatch::Stop() {
     m_listening = 0;
 }
 
+void ArpWatch::RefreshDecision(const std::string& adapterName) {
+    const LocalAdapterInfo local = m_context.local.Get();
+    const Ipv4 gateway = ReadDefaultGateway(adapterName).value_or(0);
+    const std::vector<AllowedPair> allowed = AllowListStore().Read().pairs;
+    std::lock_guard lock(m_decisionMutex);
+    m_decision.SetFacts({local.ownAddress, local.ownMac, local.subnetMask, gateway});
+    m_decision.SetAllowList(allowed);
+}
+
+bool ArpWatch::Check(const PacketAttempt& attempt, const LocalAdapterInfo& local,
+                     const SpoofSuspicion& claim) {
+    bool answered = true;
+    if (claim.NeedsProbe()) {
+        switch (ProbeListedMac(attempt, local, claim.address, claim.listedMac)) {
+            case ConfirmAnswer::ANSWERED:
+                break;
+            case ConfirmAnswer::SILENT:
+                answered = false;
+                break;
+            default:
+                // Nothing is known: the decision asks again after a while.
+                return false;
+        }
+    }
+    bool raise = false;
+    {
+        std::lock_guard lock(m_decisionMutex);
+        raise = m_decision.Confirm(claim, answered);
+    }
+    if (raise) {
+        NodeRecord listed;
+        m_context.nodes.FindNodeByIp(claim.address, listed);
+        m_context.events.RunEventActions(SpoofEventRecord(claim, listed), EVENT_ARP_SPOOFING,
+                                         local.ownAddress);
+    }
+    return !answered;
+}
+
 bool ArpWatch::Pause(milliseconds time) {
     std::unique_lock lock(m_mutex);
     return !m_wake.wait_for(lock, time, [this] { return m_stop; });
@@ -121,6 +170,8 @@ void ArpWatch::Loop(int adapter) {
     std::uint64_t untoldDrops = 0;
     Clock::time_point dropsTold = Clock::now() - DROP_REPORT;
     std::vector<Ipv4> waiting;
+    std::vector<SpoofSuspicion> claims;
+    std::string adapterName;
     while (Pause(milliseconds(0))) {
         if (!open) {
             open = driver->Open(adapter);
@@ -139,6 +190,11 @@ void ArpWatch::Loop(int adapter) {
                 continue;
             }
             openFailureTold = false;
+            const auto adapters = driver->Adapters();
+            adapterName = adapters && adapter >= 0 && adapter < static_cast<int>(adapters->size())
+                              ? (*adapters)[static_cast<std::size_t>(adapter)].name
+                              : std::string();
+            rangesKnown = false;
         }
         const std::optional<HeardFrames> heard = driver->Listen(LISTEN_WAIT_MS);
         if (!heard) {
@@ -163,13 +219,27 @@ void ArpWatch::Loop(int adapter) {
         }
         if (!rangesKnown || now - rangesRead >= RANGES_FRESH) {
             ranges = ReadRanges(m_context.searchRanges);
+            RefreshDecision(adapterName);
             rangesRead = now;
             rangesKnown = true;
         }
         const WatchScope scope{m_context.local.Get(), ranges};
         for (const HeardFrame& frame : heard->frames) {
             const std::optional<HeardArp> arp = ParseHeardArp(frame.bytes, frame.capturedMicros);
-            if (!arp || !arp->ClaimsAddress()) {
+            if (!arp) {
+                continue;
+            }
+            std::vector<SpoofSuspicion> suspected;
+            {
+                std::lock_guard lock(m_decisionMutex);
+                suspected = m_decision.Hear(*arp);
+            }
+            for (SpoofSuspicion& claim : suspected) {
+                if (claims.size() < WAITING_LIMIT) {
+                    claims.push_back(claim);
+                }
+            }
+            if (!arp->ClaimsAddress()) {
                 continue;
             }
             const std::vector<NodeEntry> listed = m_context.nodeList.NodesAt(arp->senderAddress);
@@ -179,10 +249,23 @@ void ArpWatch::Loop(int adapter) {
             }
         }
         m_context.runs.StartWaitingCommand();
-        if (!waiting.empty()) {
-            const std::size_t count = std::min(waiting.size(), STEP_ADDRESSES);
-            if (m_context.runs.StartWatchStep({waiting.begin(), waiting.begin() + count})) {
-                waiting.erase(waiting.begin(), waiting.begin() + count);
+        if (!waiting.empty() || !claims.empty()) {
+            // A claim being checked is no device change unless its listed MAC fell silent,
+            // which the check reports, so its address waits for the check's verdict.
+            std::erase_if(waiting, [&](Ipv4 ip) {
+                return std::any_of(claims.begin(), claims.end(), [ip](const SpoofSuspicion& claim) {
+                    return claim.address == ip;
+                });
+            });
+            WatchStepWork work;
+            const std::size_t addressCount = std::min(waiting.size(), STEP_ADDRESSES);
+            const std::size_t claimCount = std::min(claims.size(), STEP_ADDRESSES);
+            work.addresses.assign(waiting.begin(), waiting.begin() + addressCount);
+            work.claims.assign(claims.begin(), claims.begin() + claimCount);
+            work.check = this;
+            if (m_context.runs.StartWatchStep(std::move(work))) {
+                waiting.erase(waiting.begin(), waiting.begin() + addressCount);
+                claims.erase(claims.begin(), claims.begin() + claimCount);
             }
         }
     }

@@ -112,8 +112,8 @@ MonitorEngine::MonitorEngine(MonitorPorts ports, ArpWatch::DriverFactory watchDr
                   EnumerateNetworkNames(ranges, ownIp, mask, m_nodes, options);
               }},
              m_tables.nodeList),
-      m_watch({m_settings, m_local, m_tables.nodeList, m_searchRanges, m_logs, m_runs,
-               std::move(watchDriver)}) {
+      m_watch({m_settings, m_local, m_tables.nodeList, m_searchRanges, m_nodes, m_countedEvents,
+               m_logs, m_runs, std::move(watchDriver)}) {
     m_runs.CountRunsIn(m_counters);
     m_runs.SetTickHook([this] { FollowWatch(); });
 }

@@ -28,8 +28,8 @@ bool SearchRuns::StartManualRun(RunKind kind, Ipv4 ip) {
     return Start(kind, true, ip);
 }
 
-bool SearchRuns::StartWatchStep(std::vector<Ipv4> addresses) {
-    return Start(RunKind::WatchStep, false, 0, std::move(addresses));
+bool SearchRuns::StartWatchStep(WatchStepWork work) {
+    return Start(RunKind::WatchStep, false, 0, std::move(work));
 }
 
 void SearchRuns::StartWaitingCommand() {
@@ -113,7 +113,7 @@ void SearchRuns::Shutdown(bool stopCurrentRun) {
     }
 }
 
-bool SearchRuns::Start(RunKind kind, bool manual, Ipv4 ip, std::vector<Ipv4> addresses) {
+bool SearchRuns::Start(RunKind kind, bool manual, Ipv4 ip, WatchStepWork work) {
     std::lock_guard lock(m_mutex);
     if (m_closing || m_waiting) {
         return false;
@@ -128,10 +128,10 @@ bool SearchRuns::Start(RunKind kind, bool manual, Ipv4 ip, std::vector<Ipv4> add
     if (!IsIdle()) {
         return false;
     }
-    return StartLocked(kind, manual, ip, std::move(addresses));
+    return StartLocked(kind, manual, ip, std::move(work));
 }
 
-bool SearchRuns::StartLocked(RunKind kind, bool manual, Ipv4 ip, std::vector<Ipv4> addresses) {
+bool SearchRuns::StartLocked(RunKind kind, bool manual, Ipv4 ip, WatchStepWork work) {
     // The previous run has cleared runActive as its last step; its thread is ending.
     if (m_thread.joinable()) {
         m_thread.join();
@@ -142,7 +142,7 @@ bool SearchRuns::StartLocked(RunKind kind, bool manual, Ipv4 ip, std::vector<Ipv
     m_flags.runActive = 1;
     try {
         m_thread = std::thread(
-            [this, kind, ip, addresses = std::move(addresses)] { Run(kind, ip, addresses); });
+            [this, kind, ip, work = std::move(work)]() mutable { Run(kind, ip, std::move(work)); });
     } catch (const std::system_error&) {
         m_flags.manualRun = 0;
         m_flags.runActive = 0;
@@ -152,7 +152,7 @@ bool SearchRuns::StartLocked(RunKind kind, bool manual, Ipv4 ip, std::vector<Ipv
     return true;
 }
 
-void SearchRuns::Run(RunKind kind, Ipv4 ip, const std::vector<Ipv4>& addresses) {
+void SearchRuns::Run(RunKind kind, Ipv4 ip, WatchStepWork work) {
     if (m_counters != nullptr) {
         m_counters->RunStarted(kind, UnixNow());
     }
@@ -167,7 +167,7 @@ void SearchRuns::Run(RunKind kind, Ipv4 ip, const std::vector<Ipv4>& addresses) 
             RefreshNodeThread(m_context, m_flags, ip);
             break;
         case RunKind::WatchStep:
-            WatchStepThread(m_context, m_flags, addresses);
+            WatchStepThread(m_context, m_flags, std::move(work));
             break;
     }
     if (m_counters != nullptr) {

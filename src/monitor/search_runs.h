@@ -37,7 +37,7 @@ class SearchRuns : public SearchRunner {
     bool StartManualRun(RunKind kind, Ipv4 ip = 0) override;
     // A step of the live watch for these addresses, started only when no run is active and no
     // command waits. Whether it started.
-    bool StartWatchStep(std::vector<Ipv4> addresses);
+    bool StartWatchStep(WatchStepWork work);
     // Starts the command that waits for the watch step it stopped, once that step has ended.
     // The watch and every tick call it.
     void StartWaitingCommand();
@@ -85,9 +85,9 @@ class SearchRuns : public SearchRunner {
         Ipv4 ip;
     };
 
-    bool Start(RunKind kind, bool manual, Ipv4 ip, std::vector<Ipv4> addresses = {});
-    bool StartLocked(RunKind kind, bool manual, Ipv4 ip, std::vector<Ipv4> addresses);
-    void Run(RunKind kind, Ipv4 ip, const std::vector<Ipv4>& addresses);
+    bool Start(RunKind kind, bool manual, Ipv4 ip, WatchStepWork work = {});
+    bool StartLocked(RunKind kind, bool manual, Ipv4 ip, WatchStepWork work);
+    void Run(RunKind kind, Ipv4 ip, WatchStepWork work);
 
     SearchRunContext m_context;
     const NodeTable& m_nodeList;

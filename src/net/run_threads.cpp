@@ -1,5 +1,6 @@
 #include "net/run_threads.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "base/text_codec.h"
 #include "net/netmon_log.h"
 #include "net/node_identification.h"
+#include "net/packet_attempt.h"
 #include "net/range_walk.h"
 #include "net/search_run_scope.h"
 
@@ -281,11 +283,38 @@ RunOutcome ProbeOneNode(SearchRunContext& context, RunFlags& flags, SearchRunSco
     }
 }
 
+// Checks each claim; the addresses whose listed MAC fell silent join `addresses`.
+RunOutcome CheckClaims(SearchRunContext& context, RunFlags& flags, SearchRunScope& run,
+                       WatchStepWork& work) {
+    const AppSettings& settings = run.Settings();
+    const PacketAttempt attempt{context.driver,    context.errorLog,    context.prompt,
+                                settings.ADPNUM,   settings.TIMEOUT,    SleepFor,
+                                settings.SENDRATE, &flags.stopRequested};
+    for (const SpoofSuspicion& claim : work.claims) {
+        if (StopRequested(flags)) {
+            return RunOutcome::Stopped;
+        }
+        if (work.check->Check(attempt, run.Local(), claim) &&
+            std::find(work.addresses.begin(), work.addresses.end(), claim.address) ==
+                work.addresses.end()) {
+            work.addresses.push_back(claim.address);
+        }
+    }
+    return RunOutcome::Completed;
+}
+
 RunOutcome ProbeHeardAddresses(SearchRunContext& context, RunFlags& flags, SearchRunScope& run,
-                               std::span<const Ipv4> addresses) {
+                               WatchStepWork& work) {
     if (!run.CheckRights()) {
         return RunOutcome::NoRights;
     }
+    if (work.check != nullptr) {
+        if (const RunOutcome claims = CheckClaims(context, flags, run, work);
+            claims != RunOutcome::Completed) {
+            return claims;
+        }
+    }
+    const std::vector<Ipv4>& addresses = work.addresses;
     flags.progress.Start(addresses.size());
     std::vector<SweepTarget> targets;
     std::vector<NodeRecord> records;
@@ -384,10 +413,9 @@ RunOutcome RefreshNodeThread(SearchRunContext& context, RunFlags& flags, Ipv4 ip
                     [&](SearchRunScope& run) { return ProbeOneNode(context, flags, run, ip); });
 }
 
-RunOutcome WatchStepThread(SearchRunContext& context, RunFlags& flags,
-                           std::span<const Ipv4> addresses) {
+RunOutcome WatchStepThread(SearchRunContext& context, RunFlags& flags, WatchStepWork work) {
     return RunToEnd(context, flags, [&](SearchRunScope& run) {
-        return ProbeHeardAddresses(context, flags, run, addresses);
+        return ProbeHeardAddresses(context, flags, run, work);
     });
 }
 

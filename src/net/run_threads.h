@@ -2,7 +2,10 @@
 
 #include <span>
 
+#include <vector>
+
 #include "base/ip_address.h"
+#include "net/claim_check.h"
 #include "net/run_flags.h"
 #include "net/search_run_context.h"
 
@@ -31,12 +34,21 @@ RunOutcome RefreshListThread(SearchRunContext& context, RunFlags& flags);
 // reading the adapter again.
 RunOutcome RefreshNodeThread(SearchRunContext& context, RunFlags& flags, Ipv4 ip);
 
-// The live watch's step: the addresses it heard, probed together and each updated as a
-// range search updates an address (one attempt for an address never seen, RETRY + 1 for a
-// stored node, the names asked with WINS) with the adapter as last read. A stored node whose
-// row was unchecked meanwhile is left alone. No preparing text and no completion message:
-// only what the addresses change shows.
-RunOutcome WatchStepThread(SearchRunContext& context, RunFlags& flags,
-                           std::span<const Ipv4> addresses);
+// What one step of the live watch looks at.
+struct WatchStepWork {
+    // Addresses to probe and update as a range search updates an address.
+    std::vector<Ipv4> addresses;
+    // Second MACs' claims to confirm, with the check that does it.
+    std::vector<SpoofSuspicion> claims;
+    ClaimCheck* check = nullptr;
+};
+
+// The live watch's step, with the adapter as last read: first the claims, each checked (an
+// address whose listed MAC fell silent joins the addresses), then the addresses, probed
+// together and each updated as a range search updates an address (one attempt for an
+// address never seen, RETRY + 1 for a stored node, the names asked with WINS). A stored node
+// whose row was unchecked meanwhile is left alone. No preparing text and no completion
+// message: only what the step raises shows.
+RunOutcome WatchStepThread(SearchRunContext& context, RunFlags& flags, WatchStepWork work);
 
 }  // namespace halvera

@@ -36,7 +36,9 @@ bool SimulatedSegment::Send(std::span<const std::uint8_t> frame) {
     std::memcpy(&sender, frame.data() + 28, 4);
     std::memcpy(&target, frame.data() + 38, 4);
     for (const Host& host : m_hosts) {
-        if (known && host.ip == target && (host.answers & needed) == needed) {
+        // A request sent to the host's own MAC reaches it as a neighbour's re-check does.
+        const bool toHost = std::equal(host.mac.begin(), host.mac.end(), frame.begin());
+        if (((known && (host.answers & needed) == needed) || toHost) && host.ip == target) {
             MacAddress senderMac;
             std::copy_n(frame.begin() + 6, 6, senderMac.begin());
             Frame reply = ArpReply(host.ip, host.mac, sender, senderMac);

@@ -11,8 +11,8 @@ namespace halvera::test {
 
 // A packet driver in front of a pretend Ethernet segment: every ARP request sent is
 // answered at once (to the requester's MAC) by the hosts that have its target address and accept
-// its destination (broadcast always, a fake destination when the host answers that test). One
-// adapter.
+// its destination (broadcast and the host's own MAC always, a fake destination when the host
+// answers that test). One adapter.
 class SimulatedSegment : public PacketDriver {
   public:
     struct Host {

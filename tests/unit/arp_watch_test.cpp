@@ -204,6 +204,35 @@ TEST_F(ArpWatchTest, ANodeDownThatTalksAgainIsUpAndAnUnmonitoredOneIsLeftAlone) 
     EXPECT_EQ(EventsAt(other), (std::vector<int>{EVENT_NEW_NODE, EVENT_NODE_DOWN}));
 }
 
+TEST_F(ArpWatchTest, ASecondMacClaimingAListedAddressIsSpoofingOnlyWhileTheFirstStillAnswers) {
+    StartEngine();
+    for (const int kind : {EVENT_DEVICE_CHANGE, EVENT_ARP_SPOOFING}) {
+        ASSERT_TRUE(
+            m_engine->PutEventSettings(kind, m_engine->ReadEventSettings(EVENT_NODE_UP)).Done());
+    }
+    const Ipv4 swapped = MakeIp(198, 18, 7, 51);
+    const MacAddress swappedMac{0x02, 0, 0, 0, 0, 0x33};
+    m_segment->SetHosts({{HOST, HOST_MAC, 0}, {swapped, swappedMac, 0}});
+    Search();
+    // Forged replies to the workstation name HOST at another MAC; HOST itself still answers.
+    const auto forged = [](Ipv4 address, const MacAddress& mac) {
+        return test::ArpFrame({2, OWN_MAC, mac, address, OWN_MAC, OWN_IP});
+    };
+    Hear({forged(HOST, NEW_CARD), forged(HOST, NEW_CARD), forged(HOST, NEW_CARD)});
+    Settle();
+    EXPECT_EQ(EventsAt(HOST), (std::vector<int>{EVENT_NEW_NODE, EVENT_ARP_SPOOFING}));
+    // The pair raises once however long it goes on.
+    Hear({forged(HOST, NEW_CARD)});
+    Settle();
+    EXPECT_EQ(EventsAt(HOST), (std::vector<int>{EVENT_NEW_NODE, EVENT_ARP_SPOOFING}));
+
+    // A card swapped for good: the old MAC is silent, so it is a device change.
+    m_segment->SetHosts({{HOST, HOST_MAC, 0}, {swapped, NEW_CARD, 0}});
+    Hear({forged(swapped, NEW_CARD)});
+    Settle();
+    EXPECT_EQ(EventsAt(swapped), (std::vector<int>{EVENT_NEW_NODE, EVENT_DEVICE_CHANGE}));
+}
+
 TEST_F(ArpWatchTest, FramesTheListenerDroppedAreLoggedOnceAMinute) {
     StartEngine();
     for (const std::uint32_t dropped : {5u, 6u, 7u}) {

@@ -14,6 +14,13 @@ namespace {
 using test::SearchRunHarness;
 using Calls = std::vector<std::string>;
 
+// A watch step for addresses the watch heard.
+WatchStepWork Heard(std::vector<Ipv4> addresses) {
+    WatchStepWork work;
+    work.addresses = std::move(addresses);
+    return work;
+}
+
 constexpr const char* FINISHED = "info 検索処理が終了しました。 (active)";
 
 // The runs over the harness, with the prompt reporting the runs' own flag.
@@ -143,19 +150,19 @@ TEST(SearchRuns, ACommandStopsAWatchStepAndFollowsIt) {
     RunsFixture f;
     f.h.AddRange("192.168.1.1", "192.168.1.1");
     f.h.steps.HoldProbes();
-    ASSERT_TRUE(f.runs.StartWatchStep({InetAddr("192.168.1.70"), InetAddr("192.168.1.71")}));
+    ASSERT_TRUE(f.runs.StartWatchStep(Heard({InetAddr("192.168.1.70"), InetAddr("192.168.1.71")})));
     f.h.steps.WaitForProbes(1);
     EXPECT_TRUE(f.runs.IsWatchStep());
-    EXPECT_FALSE(f.runs.StartWatchStep({InetAddr("192.168.1.72")}));
+    EXPECT_FALSE(f.runs.StartWatchStep(Heard({InetAddr("192.168.1.72")})));
 
     // The command is taken, the step stops after its current address; one command waits.
     EXPECT_TRUE(f.runs.StartManualRun(SearchRuns::RunKind::RangeSearch));
     EXPECT_FALSE(f.runs.StartManualRun(SearchRuns::RunKind::ListRefresh));
-    EXPECT_FALSE(f.runs.IsIdle() && f.runs.StartWatchStep({InetAddr("192.168.1.72")}));
+    EXPECT_FALSE(f.runs.IsIdle() && f.runs.StartWatchStep(Heard({InetAddr("192.168.1.72")})));
     f.h.steps.ReleaseAll();
     f.runs.WaitForRun();
     EXPECT_EQ(f.runs.LastOutcome(), RunOutcome::Stopped);
-    EXPECT_FALSE(f.runs.StartWatchStep({InetAddr("192.168.1.72")}));
+    EXPECT_FALSE(f.runs.StartWatchStep(Heard({InetAddr("192.168.1.72")})));
 
     f.runs.StartWaitingCommand();
     EXPECT_TRUE(f.runs.IsManualRun() || f.InfoPrompts() == 1);
@@ -165,7 +172,7 @@ TEST(SearchRuns, ACommandStopsAWatchStepAndFollowsIt) {
     // The step said nothing; the command ended with its message.
     EXPECT_EQ(f.InfoPrompts(), 1);
     EXPECT_EQ(f.h.steps.Calls()[1], "probe 192.168.1.70");
-    EXPECT_TRUE(f.runs.StartWatchStep({InetAddr("192.168.1.72")}));
+    EXPECT_TRUE(f.runs.StartWatchStep(Heard({InetAddr("192.168.1.72")})));
     f.runs.WaitForRun();
 }
 
