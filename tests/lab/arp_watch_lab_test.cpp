@@ -7,9 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/ip_address.h"
 #include "support/child_process.h"
 #include "support/cli_lab_folder.h"
 #include "support/cli_process.h"
+#include "support/extra_lab_host.h"
 #include "support/lab.h"
 #include "support/lab_fixture.h"
 
@@ -130,6 +132,58 @@ TEST_F(ArpWatchLab, HostsThatTalkBetweenPollsRaiseTheirEventsAtOnce) {
     // No poll ran: all of it came from the watch.
     EXPECT_EQ(monitor.Out().find("検索準備中"), std::string::npos) << monitor.Out();
     EXPECT_EQ(monitor.Err(), "");
+}
+
+// arpspoof on a host of the segment, in its segment-wide mode (forged replies to every
+// station claiming a listed host's address) and in its targeted mode against the workstation
+// (claiming another host's address to it alone): each raises the spoofing event with both
+// MACs while the listed MAC still answers.
+TEST_F(ArpWatchLab, ForgedRepliesRaiseTheSpoofingEventAtOnce) {
+    m_home.Cli({"event", "set", "6", "enabled", "1", "screen", "1", "log", "1", "message",
+                "%IP %MAC %MAC2"});
+    m_home.Cli({"search"});
+    const auto normal = Lab::Get().Hosts("normal");
+    ASSERT_GE(normal.size(), 2u);
+    const std::string attackerMac = "02:48:4c:56:07:50";
+    test::ExtraLabHost attacker("wsp", MakeIp(198, 18, 7, 80), attackerMac);
+    ASSERT_TRUE(attacker.Ready());
+
+    CliProcess monitor(m_home.Args({"monitor"}));
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(monitor.WaitForOutput("ARP常時監視：稼動中", 20s))
+        << monitor.Out() << monitor.Err();
+    struct Attack {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string victim;
+    };
+    const Attack attacks[] = {
+        {"segment-wide", {FormatIp(normal[0].address)}, FormatIp(normal[0].address)},
+        {"targeted at the workstation",
+         {"-t", FormatIp(Lab::Get().Own().address), FormatIp(normal[1].address)},
+         FormatIp(normal[1].address)},
+    };
+    for (const Attack& attack : attacks) {
+        std::vector<std::string> argv{"arpspoof", "-i", "eth0"};
+        argv.insert(argv.end(), attack.arguments.begin(), attack.arguments.end());
+        attacker.Start(argv);
+        EXPECT_TRUE(WaitForEvent(monitor, "ARP偽装検出", attack.victim)) << attack.what << "\n"
+                                                                         << monitor.Out();
+        attacker.Stop();
+    }
+    monitor.Signal(SIGTERM);
+    EXPECT_EQ(monitor.Wait(30s), 0) << monitor.Err();
+    for (const Attack& attack : attacks) {
+        // Both MACs in the event's row: the listed one and the attacker's.
+        std::istringstream lines(monitor.Out());
+        bool named = false;
+        for (std::string line; std::getline(lines, line);) {
+            named = named || (line.starts_with("ARP偽装検出\t") &&
+                              line.find(attack.victim) != std::string::npos &&
+                              line.find("02-48-4C-56-07-50") != std::string::npos);
+        }
+        EXPECT_TRUE(named) << attack.what << "\n" << monitor.Out();
+    }
 }
 
 }  // namespace
