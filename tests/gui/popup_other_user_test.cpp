@@ -206,6 +206,8 @@ TEST(PopupOtherUser, TheProgramServesOnlyItsOwnUser) {
     EXPECT_EQ(SendAs(first.Uid(), Sjis("新規ノード検出 10.0.0.5")), "OK foreign=2");
     EXPECT_TRUE(QTest::qWaitFor([&] { return WindowShown(display); }, 10000));
     EXPECT_EQ(SendAs(first.Uid(), "node up"), "OK");
+    // Both of the own user's windows are up before the count that the end compares with.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PopupWindows(display) == 2; }, 10000));
 
     // The second user's own popup program cannot take the port, and says why.
     std::vector<std::string> secondEnvironment = display.Environment();
