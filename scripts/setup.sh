@@ -27,14 +27,15 @@ libdbus-1-dev nlohmann-json3-dev libmicrohttpd-dev"
 # yardstick, Prometheus with Alertmanager (promtool checks the shipped alert rules and a
 # real scrape; the lab scrapes two monitors and routes the rules' alerts), dsniff's arpspoof,
 # the forger of ARP replies that the spoofing tests run in a lab namespace, and keepalived,
-# whose VRRP routers move a virtual address between two lab namespaces.
+# whose VRRP routers move a virtual address between two lab namespaces, and util-linux's
+# nsenter, which runs the lab script in the test process's first namespaces.
 # Every program a test, benchmark or script starts must come from here; the unit test
 # SetupPrograms holds them to it.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev nftables iproute2 procps samba
 tcpdump python3 python3-aiosmtpd dovecot-pop3d xvfb xauth xdotool trayer dbus-daemon dbus-bin
 dunst imagemagick desktop-file-utils clang-format dpkg-dev lintian devscripts appstream man-db
 groff-base systemd debootstrap openssl arp-scan passwd iputils-arping arpwatch prometheus
-prometheus-alertmanager dsniff keepalived"
+prometheus-alertmanager dsniff keepalived util-linux"
 
 PACKAGES=$RUN_PACKAGES
 [ "${1:-}" = "--tests" ] && PACKAGES="$RUN_PACKAGES $TEST_PACKAGES"

@@ -67,6 +67,7 @@ const std::vector<std::string_view>& ExternalPrograms() {
         "xdotool",                  // clicks and window searches on it
         "Xvfb",                     // the X server
         // By path, where a user's own copy on the PATH must not stand in:
+        "/usr/bin/nsenter",   // the lab script in the namespaces the test process started in
         "/usr/bin/openssl",   // the mail tests' certificates
         "/usr/bin/python3",   // the SMTP servers (aiosmtpd, the TLS server)
         "/usr/bin/setpriv",   // the program started as another user

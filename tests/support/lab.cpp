@@ -30,9 +30,10 @@ constexpr const char* LAB_LOCK = "/run/lock/halvera-lab.lock";
 // The script's exit status for "no lab possible on this machine".
 constexpr int LAB_UNAVAILABLE = 77;
 
-// Runs scripts/lab with these arguments, without a shell; what it prints goes to *out.
-// Returns the exit status, or -1 when it could not run.
-int RunLab(std::vector<std::string> arguments, std::string* out = nullptr) {
+// Runs scripts/lab (or the program given, which runs it) with these arguments, without a
+// shell; what it prints goes to *out. Returns the exit status, or -1 when it could not run.
+int RunLab(std::vector<std::string> arguments, std::string* out = nullptr,
+           const std::string& program = LAB_SCRIPT) {
     int pipeFds[2];
     // Close-on-exec: only the script's standard output and error may reach what it starts,
     // or a daemon it leaves running would keep the pipe from ever ending.
@@ -44,14 +45,14 @@ int RunLab(std::vector<std::string> arguments, std::string* out = nullptr) {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::string script = LAB_SCRIPT;
-    std::vector<char*> argv{script.data()};
+    std::string path = program;
+    std::vector<char*> argv{path.data()};
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
     pid_t pid;
-    const int spawned = posix_spawn(&pid, script.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     std::string text;
@@ -70,6 +71,19 @@ int RunLab(std::vector<std::string> arguments, std::string* out = nullptr) {
         *out = text;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs scripts/lab with these arguments in the namespaces of these descriptors (those the
+// process started in) through util-linux's nsenter, whatever namespaces the calling thread is
+// in: the calling thread stays where it is. Its exit status, or -1.
+int RunLabIn(int netNamespace, int mountNamespace, const std::vector<std::string>& arguments,
+             std::string* out) {
+    const std::string self = "/proc/" + std::to_string(getpid()) + "/fd/";
+    std::vector<std::string> command{"--mount=" + self + std::to_string(mountNamespace),
+                                     "--net=" + self + std::to_string(netNamespace), "--",
+                                     LAB_SCRIPT};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunLab(command, out, "/usr/bin/nsenter");
 }
 
 std::vector<LabHost> ParseShow(const std::string& text) {
@@ -235,18 +249,13 @@ bool Lab::EnterOwnHostFiles() {
 std::string Lab::Join(const std::string& kind, const std::string& name, const std::string& address,
                       const std::string& mac) {
     std::string out;
-    LeaveOwnHost();
-    const int status = RunLab({"join", kind, name, address, mac}, &out);
-    if (!EnterOwnHost()) {
-        return "could not enter the own host's namespace again";
-    }
+    const int status =
+        RunLabIn(m_startNamespace, m_startMounts, {"join", kind, name, address, mac}, &out);
     return status == 0 ? std::string() : "lab join: " + out;
 }
 
 void Lab::Leave(const std::string& name) {
-    LeaveOwnHost();
-    RunLab({"leave", name});
-    EnterOwnHost();
+    RunLabIn(m_startNamespace, m_startMounts, {"leave", name}, nullptr);
 }
 
 void Lab::LeaveOwnHost() {

@@ -47,8 +47,8 @@ class Lab {
     void LeaveOwnHost();
 
     // Adds a host of kind normal or sniffing to the segment in the namespace `name` (hlv-*)
-    // with its link down (scripts/lab join), from the namespaces where the lab's are made; the
-    // calling thread, in the own host before, is there again after. Empty, or what failed.
+    // with its link down (scripts/lab join), run in the namespaces where the lab's are made
+    // while the calling thread stays where it is. Empty, or what failed.
     std::string Join(const std::string& kind, const std::string& name, const std::string& address,
                      const std::string& mac);
     // Removes such a host.
