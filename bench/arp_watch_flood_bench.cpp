@@ -1,16 +1,21 @@
 // A flood of ARP announcements from known addresses during halvera-cli monitor (live watch on,
 // polls an hour away, capture through the helper as an ordinary user's monitor has it):
-// 200 addresses of the lab's /24 held by one flooding host with one MAC, all listed by a search
-// before; a small python3 script sends 1,000 announcements a second from them through an
-// AF_PACKET socket for 60 s. Prints the CPU time of the monitor and of its capture helper as a
-// share of one core (idle before, and during the flood), the probes the own host sent during
-// the flood (tcpdump), the lines monitor printed during it (events are expected to be none)
-// and the resident memory of both at start and end. Asserts nothing.
+// 200 addresses of the lab's /24 held by one flooding host, each on a macvlan of its own with
+// its own MAC (the node list keeps one address per MAC: a MAC heard at another address is a
+// node that moved), all listed by a search before; a small python3 script sends 1,000 announcements
+// a second from them through an AF_PACKET socket for 60 s. Prints the CPU time of the monitor and
+// of its capture helper as a share of one core (idle before, and during the flood), the probes the
+// own host sent during the flood (tcpdump), the lines monitor printed during it (events are
+// expected to be none) and the resident memory of the monitor and of each helper at start and end.
+// Asserts nothing.
 //
 //   arp_watch_flood_bench [--seconds S] [--rate FRAMES_PER_SECOND]
 
+#include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,12 +41,21 @@ using bench::WallSeconds;
 constexpr int ADDRESSES = 200;
 const std::string FLOOD_MAC = "02:48:4c:56:07:f0";
 
-// Announcements (gratuitous ARP requests, sender and target the same address) from every
-// address in turn at the rate given, for the seconds given; prints how many it sent.
+// The MAC of the flooding host's address 198.18.7.LAST.
+std::string MacOf(const std::string& address) {
+    char text[18];
+    std::snprintf(text, sizeof text, "02:48:4c:57:07:%02x",
+                  std::atoi(address.substr(address.rfind('.') + 1).c_str()));
+    return text;
+}
+
+// Announcements (gratuitous ARP requests, sender and target the same address, from the
+// address's own MAC) from every ADDRESS,MAC in turn at the rate given, for the seconds given;
+// prints how many it sent.
 constexpr const char* FLOOD_SCRIPT = R"(import socket, struct, sys, time
-interface, mac, rate, seconds = sys.argv[1], bytes.fromhex(sys.argv[2].replace(':', '')), int(sys.argv[3]), float(sys.argv[4])
-addresses = [socket.inet_aton(a) for a in sys.argv[5:]]
-frames = [b'\xff' * 6 + mac + b'\x08\x06' + struct.pack('!HHBBH', 1, 0x0800, 6, 4, 1) + mac + a + b'\x00' * 6 + a + b'\x00' * 18 for a in addresses]
+interface, rate, seconds = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
+pairs = [(socket.inet_aton(a), bytes.fromhex(m.replace(':', ''))) for a, m in (p.split(',') for p in sys.argv[4:])]
+frames = [b'\xff' * 6 + m + b'\x08\x06' + struct.pack('!HHBBH', 1, 0x0800, 6, 4, 1) + m + a + b'\x00' * 6 + a + b'\x00' * 18 for a, m in pairs]
 s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
 s.bind((interface, 0))
 total = int(rate * seconds)
@@ -56,8 +70,9 @@ while sent < total:
 print('sent', sent, 'in', round(time.monotonic() - start, 3), 's', flush=True)
 )";
 
-// utime + stime of a process in seconds; negative when it is gone.
-double CpuSeconds(pid_t pid) {
+// utime + stime of a process in seconds (with `reapedChildren`, cutime + cstime instead: the
+// children it has waited for); negative when it is gone.
+double CpuSeconds(pid_t pid, bool reapedChildren = false) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::size_t close = text.rfind(')');
@@ -73,7 +88,8 @@ double CpuSeconds(pid_t pid) {
     if (values.size() < 13) {
         return -1;
     }
-    return static_cast<double>(std::stoull(values[11]) + std::stoull(values[12])) /
+    const std::size_t first = reapedChildren ? 13 : 11;
+    return static_cast<double>(std::stoull(values[first]) + std::stoull(values[first + 1])) /
            static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
@@ -106,21 +122,42 @@ std::vector<pid_t> Children(pid_t parent) {
     return children;
 }
 
+// Writes a file of /proc/sys/net as seen from the network namespace (the calling thread goes
+// there and stays: the caller takes it back).
+bool WriteInNamespace(const std::string& name, const std::string& file, const char* value) {
+    const int fd = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool entered = setns(fd, CLONE_NEWNET) == 0;
+    close(fd);
+    std::ofstream out(file);
+    out << value << "\n";
+    out.flush();
+    return entered && out.good();
+}
+
 struct Cpu {
     double monitor = 0;
     double helper = 0;
 };
 
-Cpu CpuNow(pid_t monitor, pid_t helper) {
-    return {CpuSeconds(monitor), helper > 0 ? CpuSeconds(helper) : 0};
+// The monitor's own time, and its helpers' together: those running and those that ended.
+Cpu CpuNow(pid_t monitor) {
+    Cpu cpu{CpuSeconds(monitor), CpuSeconds(monitor, true)};
+    for (const pid_t child : Children(monitor)) {
+        cpu.helper += std::max(0.0, CpuSeconds(child));
+    }
+    return cpu;
 }
 
 void PrintShare(const char* what, const Cpu& from, const Cpu& to, double seconds) {
     const double monitor = (to.monitor - from.monitor) / seconds * 100;
     const double helper = (to.helper - from.helper) / seconds * 100;
-    std::printf("  %-34s monitor %5.2f %%  helper %5.2f %%  together %5.2f %% of one core "
-                "(over %.1f s)\n",
-                what, monitor, helper, monitor + helper, seconds);
+    std::printf(
+        "  %-34s monitor %5.2f %%  helper %5.2f %%  together %5.2f %% of one core "
+        "(over %.1f s)\n",
+        what, monitor, helper, monitor + helper, seconds);
 }
 
 }  // namespace
@@ -159,11 +196,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arp_watch_flood_bench: the flooding host could not be made\n");
         return 1;
     }
-    for (std::size_t i = 1; i < addresses.size(); ++i) {
-        flooder.Run({"ip", "addr", "add", addresses[i] + "/24", "dev", "eth0"});
-    }
+    // Each address answers on its own macvlan only (arp_ignore 1), with its own MAC.
     const std::filesystem::path script =
         std::filesystem::temp_directory_path() / ("halvera-flood-" + std::to_string(getpid()));
+    const std::filesystem::path links = script.string() + ".ip";
+    {
+        std::ofstream batch(links);
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            const std::string link = "mv" + std::to_string(i);
+            batch << "link add link eth0 name " << link << " address " << MacOf(addresses[i])
+                  << " type macvlan mode bridge\n"
+                  << "addr add " << addresses[i] << "/24 dev " << link << "\n"
+                  << "link set " << link << " up\n";
+        }
+    }
+    if (!WriteInNamespace(flooder.Namespace(), "/proc/sys/net/ipv4/conf/all/arp_ignore", "1") ||
+        !WriteInNamespace(flooder.Namespace(), "/proc/sys/net/ipv4/conf/all/arp_announce", "2") ||
+        !lab.EnterOwnHost()) {
+        std::fprintf(stderr, "arp_watch_flood_bench: the flooding host's ARP settings failed\n");
+        return 1;
+    }
+    flooder.Run({"ip", "addr", "flush", "dev", "eth0"});
+    if (flooder.Run({"ip", "-batch", links.string()}) != 0) {
+        std::fprintf(stderr, "arp_watch_flood_bench: the flooding host's addresses failed\n");
+        return 1;
+    }
     std::ofstream(script) << FLOOD_SCRIPT;
 
     test::CliLabFolder home;
@@ -182,6 +239,10 @@ int main(int argc, char** argv) {
         found += listed.find(address + "\t") != std::string::npos ? 1 : 0;
     }
 
+    if (found < ADDRESSES) {
+        std::printf("only %d of the flooding host's %d addresses listed; the node list:\n%s", found,
+                    ADDRESSES, listed.substr(0, 600).c_str());
+    }
     const auto monitor = bench::StartMonitor(home, {"HALVERA_CAPTURE=helper"});
     if (monitor->WaitFor({"ARP常時監視：稼動中"}, 0, 20) < 0) {
         std::fprintf(stderr, "arp_watch_flood_bench: the watch did not start\n");
@@ -189,37 +250,52 @@ int main(int argc, char** argv) {
     }
     sleep(2);
     const pid_t monitorPid = monitor->Pid();
-    const std::vector<pid_t> children = Children(monitorPid);
-    const pid_t helper = children.empty() ? -1 : children.front();
-    const std::string helperName = helper > 0 ? StatusLine(helper, "Name") : "none";
 
     const std::string ownMac = lab.Own().mac;
-    const auto probes =
-        bench::StartTcpdump("arp and ether src " + ownMac + " and arp[6:2] = 1");
+    const auto probes = bench::StartTcpdump("arp and ether src " + ownMac + " and arp[6:2] = 1");
     sleep(1);
     const double idleStart = WallSeconds();
-    const Cpu idleFrom = CpuNow(monitorPid, helper);
+    const Cpu idleFrom = CpuNow(monitorPid);
     sleep(10);
-    const Cpu idleTo = CpuNow(monitorPid, helper);
+    const Cpu idleTo = CpuNow(monitorPid);
     const double idleSeconds = WallSeconds() - idleStart;
 
     const std::string rssMonitorStart = StatusLine(monitorPid, "VmRSS");
-    const std::string rssHelperStart = helper > 0 ? StatusLine(helper, "VmRSS") : "-";
     const std::size_t linesBefore = monitor->Lines().size();
-    std::vector<std::string> floodArgv{"ip",  "netns", "exec", flooder.Namespace(), "python3",
-                                       script.string(), "eth0", FLOOD_MAC, std::to_string(rate),
+    std::vector<std::string> floodArgv{"ip",
+                                       "netns",
+                                       "exec",
+                                       flooder.Namespace(),
+                                       "/usr/bin/python3",
+                                       script.string(),
+                                       "eth0",
+                                       std::to_string(rate),
                                        std::to_string(seconds)};
-    floodArgv.insert(floodArgv.end(), addresses.begin(), addresses.end());
+    for (const std::string& address : addresses) {
+        floodArgv.push_back(address + "," + MacOf(address));
+    }
+    struct Child {
+        pid_t pid;
+        std::string name;
+        double cpu;
+        std::string rss;
+    };
+    std::vector<Child> atFlood;
+    for (const pid_t child : Children(monitorPid)) {
+        atFlood.push_back(
+            {child, StatusLine(child, "Name"), CpuSeconds(child), StatusLine(child, "VmRSS")});
+    }
     const double floodStart = WallSeconds();
-    const Cpu floodFrom = CpuNow(monitorPid, helper);
+    const Cpu floodFrom = CpuNow(monitorPid);
     const std::string sent = test::ProgramOutput(floodArgv, {}, true);
-    const Cpu floodTo = CpuNow(monitorPid, helper);
+    const Cpu floodTo = CpuNow(monitorPid);
+    for (Child& child : atFlood) {
+        child.cpu = CpuSeconds(child.pid) - child.cpu;
+    }
     const double floodSeconds = WallSeconds() - floodStart;
     sleep(2);
     const std::string rssMonitorEnd = StatusLine(monitorPid, "VmRSS");
-    const std::string rssHelperEnd = helper > 0 ? StatusLine(helper, "VmRSS") : "-";
     const auto printed = monitor->Lines();
-    monitor->Stop();
     probes->Stop();
 
     int probesInFlood = 0;
@@ -235,26 +311,34 @@ int main(int argc, char** argv) {
     }
 
     std::printf("ARP flood during halvera-cli monitor (live watch, HALVERA_CAPTURE=helper)\n");
-    std::printf("  flooding host: %d addresses, one MAC %s; %d of them listed by the search\n",
-                ADDRESSES, FLOOD_MAC.c_str(), found);
+    std::printf("  flooding host: %d addresses, a MAC each; %d of them listed by the search\n",
+                ADDRESSES, found);
     std::printf("  flood script: %s", sent.c_str());
-    std::printf("  capture helper: pid %d (%s)%s\n", helper, helperName.c_str(),
-                children.size() > 1 ? ", more children than one" : "");
+    std::printf(
+        "  children of monitor at the flood's start (\"helper\" below counts them all, "
+        "and those that ended):\n");
+    for (const Child& child : atFlood) {
+        std::printf("    pid %d %s: %.2f s of CPU during the flood, VmRSS %s at its start\n",
+                    child.pid, child.name.c_str(), child.cpu, child.rss.c_str());
+    }
     PrintShare("idle, before the flood", idleFrom, idleTo, idleSeconds);
     PrintShare("during the flood", floodFrom, floodTo, floodSeconds);
     std::printf("  probes sent by the own host during the flood: %d, to %zu address(es)\n",
                 probesInFlood, probed.size());
     std::printf("  resident memory, monitor: %s at start, %s at end\n", rssMonitorStart.c_str(),
                 rssMonitorEnd.c_str());
-    std::printf("  resident memory, helper:  %s at start, %s at end\n", rssHelperStart.c_str(),
-                rssHelperEnd.c_str());
-    std::printf("  lines monitor printed during the flood: %zu\n",
-                printed.size() - linesBefore);
+    for (const Child& child : atFlood) {
+        std::printf("  resident memory, helper %d: %s at the flood's start, %s at end\n", child.pid,
+                    child.rss.c_str(), StatusLine(child.pid, "VmRSS").c_str());
+    }
+    std::printf("  lines monitor printed during the flood: %zu\n", printed.size() - linesBefore);
     for (std::size_t i = linesBefore; i < printed.size(); ++i) {
         std::printf("    %s\n", printed[i].text.c_str());
     }
+    monitor->Stop();
     std::error_code ignored;
     std::filesystem::remove(script, ignored);
+    std::filesystem::remove(links, ignored);
     lab.LeaveOwnHost();
     return 0;
 }

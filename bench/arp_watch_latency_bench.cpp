@@ -7,6 +7,8 @@
 //
 //   arp_watch_latency_bench [--rounds N]   (10 by default, at most 10)
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,10 +38,14 @@ std::string Mac(int last) {
     return text;
 }
 
+// Tried again for a moment: right after the lab's first join the new namespace is at times
+// not yet usable from the own host ("setting the network namespace failed").
 void Link(const std::string& name, const std::vector<std::string>& change) {
     std::vector<std::string> argv{"ip", "-n", name, "link", "set", "eth0"};
     argv.insert(argv.end(), change.begin(), change.end());
-    test::RunProgram(argv);
+    for (int attempt = 0; attempt < 20 && test::RunProgram(argv) != 0; ++attempt) {
+        usleep(100000);
+    }
 }
 
 // From the frame's capture time; from `start` (a lower bound of it) when tcpdump missed it.
@@ -136,14 +142,12 @@ int main(int argc, char** argv) {
         Link(name, {"address", mac});
         const double ours =
             bench::WaitForEvent(*monitor, "ネットワーク機器変更", address, start, WAIT);
-        double theirs =
-            bench::WaitForArpwatch(*arpwatch.Lines(), "changed ethernet address", address, start,
-                                   WAIT);
+        double theirs = bench::WaitForArpwatch(*arpwatch.Lines(), "changed ethernet address",
+                                               address, start, WAIT);
         if (theirs < 0) {
             theirs = bench::ArpwatchReport(*arpwatch.Lines(), "flip flop", address, start);
         }
-        const double captured =
-            bench::CaptureTime(*tcpdump, {mac, "tell " + address + ","}, start);
+        const double captured = bench::CaptureTime(*tcpdump, {mac, "tell " + address + ","}, start);
         changed.framesMissed += captured < 0 ? 1 : 0;
         changed.ours.push_back(Since(captured, start, ours));
         changed.arpwatch.push_back(Since(captured, start, theirs));
@@ -167,10 +171,8 @@ int main(int argc, char** argv) {
         std::printf("(%d frame(s) not seen by tcpdump: measured from just before the change)\n",
                     fresh.framesMissed + changed.framesMissed);
     }
-    std::printf("\narpwatch's output:\n");
-    for (const bench::TimedLine& line : arpwatch.Lines()->Lines()) {
-        std::printf("  %.3f %s\n", line.at, line.text.c_str());
-    }
+    std::printf("\narpwatch's reports:\n");
+    bench::PrintArpwatchReports(*arpwatch.Lines());
     for (const std::string& name : joined) {
         lab.Leave(name);
     }

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/external_programs.h"
 
 extern char** environ;
 
@@ -42,8 +45,8 @@ class TimedLines {
             const std::string text(*entry);
             bool replaced = false;
             for (const auto& own : environment) {
-                replaced = replaced || text.substr(0, text.find('=') + 1) ==
-                                           own.substr(0, own.find('=') + 1);
+                replaced = replaced ||
+                           text.substr(0, text.find('=') + 1) == own.substr(0, own.find('=') + 1);
             }
             if (!replaced) {
                 entries.push_back(text);
@@ -60,6 +63,10 @@ class TimedLines {
         }
         args.push_back(nullptr);
         envp.push_back(nullptr);
+        if (const std::string refusal = test::StartRefusal(argv); !refusal.empty()) {
+            std::fprintf(stderr, "%s\n", refusal.c_str());
+            return;
+        }
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) {
             return;

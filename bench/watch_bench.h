@@ -27,9 +27,9 @@ inline std::unique_ptr<TimedLines> StartMonitor(const test::CliLabFolder& home,
     for (const auto& argument : home.Args({"monitor"})) {
         argv.push_back(argument);
     }
-    std::vector<std::string> env{"XDG_CONFIG_HOME=" +
-                                 test::CliRegistryPath().parent_path().parent_path().parent_path()
-                                     .string()};
+    std::vector<std::string> env{
+        "XDG_CONFIG_HOME=" +
+        test::CliRegistryPath().parent_path().parent_path().parent_path().string()};
     env.insert(env.end(), environment.begin(), environment.end());
     return std::make_unique<TimedLines>(argv, env);
 }
@@ -87,8 +87,8 @@ inline bool NamesAddress(const std::string& line, const std::string& address) {
          at = line.find(address, at + 1)) {
         const std::size_t end = at + address.size();
         const bool startsWord = at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t';
-        const bool endsWord = end == line.size() || line[end] == ' ' || line[end] == '\t' ||
-                              line[end] == ')';
+        const bool endsWord =
+            end == line.size() || line[end] == ' ' || line[end] == '\t' || line[end] == ')';
         if (startsWord && endsWord) {
             return true;
         }
@@ -129,11 +129,43 @@ inline double WaitForArpwatch(const TimedLines& arpwatch, const std::string& kin
     return at;
 }
 
+// arpwatch's reports, one line each: its subject, address and MAC (and the MAC before, when
+// it names one), with the time each came, relative to `origin` when that is given.
+inline void PrintArpwatchReports(const TimedLines& arpwatch, double origin = 0) {
+    std::string report;
+    double at = 0;
+    const auto flush = [&] {
+        if (!report.empty()) {
+            std::printf("  %10.3f s %s\n", at - origin, report.c_str());
+        }
+        report.clear();
+    };
+    for (const TimedLine& line : arpwatch.Lines()) {
+        std::string text = line.text;
+        text.erase(0, text.find_first_not_of(" \t"));
+        if (text.starts_with("Subject:")) {
+            flush();
+            at = line.at;
+            report = text.substr(9);
+        } else if (!report.empty() &&
+                   (text.starts_with("ip address:") || text.starts_with("ethernet address:") ||
+                    text.starts_with("old ethernet address:"))) {
+            report += " | " + text;
+        } else if (!text.empty() && !text.starts_with("From:") && !text.starts_with("To:") &&
+                   text.find(':') == std::string::npos) {
+            // A line of its log rather than of a report.
+            flush();
+            std::printf("  %10.3f s %s\n", line.at - origin, text.c_str());
+        }
+    }
+    flush();
+}
+
 // tcpdump on the own host's eth0 printing each frame matching `filter` with its capture time
 // (seconds since the epoch) and its MACs.
 inline std::unique_ptr<TimedLines> StartTcpdump(const std::string& filter) {
-    return std::make_unique<TimedLines>(std::vector<std::string>{
-        "tcpdump", "-l", "-n", "-tt", "-e", "-i", "eth0", filter});
+    return std::make_unique<TimedLines>(
+        std::vector<std::string>{"tcpdump", "-l", "-n", "-tt", "-e", "-i", "eth0", filter});
 }
 
 // The capture time of the first frame tcpdump printed that holds every one of `parts` and
