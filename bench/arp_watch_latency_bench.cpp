@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
                     fresh.framesMissed + changed.framesMissed);
     }
     std::printf("\narpwatch's reports:\n");
-    bench::PrintArpwatchReports(*arpwatch.Lines());
+    bench::PrintArpwatchReports(arpwatch.Lines()->Lines());
     for (const std::string& name : joined) {
         lab.Leave(name);
     }

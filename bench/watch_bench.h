@@ -131,7 +131,7 @@ inline double WaitForArpwatch(const TimedLines& arpwatch, const std::string& kin
 
 // arpwatch's reports, one line each: its subject, address and MAC (and the MAC before, when
 // it names one), with the time each came, relative to `origin` when that is given.
-inline void PrintArpwatchReports(const TimedLines& arpwatch, double origin = 0) {
+inline void PrintArpwatchReports(const std::vector<TimedLine>& lines, double origin = 0) {
     std::string report;
     double at = 0;
     const auto flush = [&] {
@@ -140,7 +140,7 @@ inline void PrintArpwatchReports(const TimedLines& arpwatch, double origin = 0) 
         }
         report.clear();
     };
-    for (const TimedLine& line : arpwatch.Lines()) {
+    for (const TimedLine& line : lines) {
         std::string text = line.text;
         text.erase(0, text.find_first_not_of(" \t"));
         if (text.starts_with("Subject:")) {
@@ -159,6 +159,9 @@ inline void PrintArpwatchReports(const TimedLines& arpwatch, double origin = 0) 
         }
     }
     flush();
+    if (lines.empty()) {
+        std::printf("  (none)\n");
+    }
 }
 
 // tcpdump on the own host's eth0 printing each frame matching `filter` with its capture time

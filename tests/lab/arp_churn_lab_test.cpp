@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
 #include "support/extra_lab_host.h"
 #include "support/lab_mac.h"
 #include "support/spoof_lab_fixture.h"
+#include "support/vrrp_router.h"
 
 // The churn of a real segment that is no spoofing, judged by the spoofing decision with its
 // unicast confirmation on the frames the own host hears: a first-hop redundancy fail-over
@@ -22,45 +19,6 @@ using test::Watched;
 const Ipv4 VIRTUAL = MakeIp(198, 18, 7, 254);
 const MacAddress VRRP_MAC{0x00, 0x00, 0x5E, 0x00, 0x01, 51};
 const MacAddress NONE{};
-
-// A VRRP router of the lab: keepalived in a namespace of its own, with its configuration and
-// state below a folder of the test's own.
-class VrrpRouter {
-  public:
-    VrrpRouter(const std::string& tag, Ipv4 address, const std::string& mac, int priority,
-               bool virtualMac)
-        : m_host(tag, address, mac),
-          m_folder(std::filesystem::temp_directory_path() /
-                   ("halvera-vrrp-" + tag + std::to_string(getpid()))) {
-        std::filesystem::create_directories(m_folder);
-        std::ofstream(m_folder / "keepalived.conf")
-            << "global_defs {\n    router_id " << tag << "\n}\n"
-            << "vrrp_instance hlv {\n    state BACKUP\n    interface eth0\n"
-            << "    virtual_router_id 51\n    priority " << priority << "\n"
-            << "    advert_int 1\n"
-            << (virtualMac ? "    use_vmac\n" : "") << "    virtual_ipaddress {\n        "
-            << FormatIp(VIRTUAL) << "/24\n    }\n}\n";
-    }
-    ~VrrpRouter() {
-        m_host.Stop();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-
-    bool Ready() const { return m_host.Ready(); }
-    void Start() {
-        m_host.Start({"keepalived", "--dont-fork", "--log-console", "--vrrp",
-                      "--use-file=" + (m_folder / "keepalived.conf").string(),
-                      "--pid=" + (m_folder / "keepalived.pid").string(),
-                      "--vrrp_pid=" + (m_folder / "vrrp.pid").string()});
-    }
-    // keepalived ends: it gives the address up, and the other router takes it over.
-    void Stop() { m_host.Stop(); }
-
-  private:
-    test::ExtraLabHost m_host;
-    std::filesystem::path m_folder;
-};
 
 class ArpChurnLab : public test::SpoofLabFixture {
   protected:
@@ -86,8 +44,8 @@ class ArpChurnLab : public test::SpoofLabFixture {
     void FailOver(bool virtualMac) {
         const std::string mac1 = "02:48:4c:56:07:47";
         const std::string mac2 = "02:48:4c:56:07:48";
-        VrrpRouter first("vra", MakeIp(198, 18, 7, 71), mac1, 150, virtualMac);
-        VrrpRouter second("vrb", MakeIp(198, 18, 7, 72), mac2, 100, virtualMac);
+        test::VrrpRouter first("vra", MakeIp(198, 18, 7, 71), mac1, 150, virtualMac, VIRTUAL);
+        test::VrrpRouter second("vrb", MakeIp(198, 18, 7, 72), mac2, 100, virtualMac, VIRTUAL);
         ASSERT_TRUE(first.Ready() && second.Ready());
         first.Start();
         second.Start();
