@@ -71,12 +71,15 @@ std::string OwnGateway() {
                                     : route.substr(via + 4, route.find(' ', via + 4) - via - 4);
 }
 
+// From the namespaces the process started in, as the lab's join makes hosts: the own host's
+// mount namespace at times does not show a namespace joined after it was entered ("setting
+// the network namespace failed: Invalid argument").
 void Link(const std::string& name, const std::vector<std::string>& change) {
     std::vector<std::string> argv{"ip", "-n", name, "link", "set", "eth0"};
     argv.insert(argv.end(), change.begin(), change.end());
-    for (int attempt = 0; attempt < 20 && test::RunProgram(argv) != 0; ++attempt) {
-        usleep(100000);
-    }
+    test::Lab::Get().LeaveOwnHost();
+    test::RunProgram(argv);
+    test::Lab::Get().EnterOwnHost();
 }
 
 }  // namespace

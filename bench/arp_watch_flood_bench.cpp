@@ -7,9 +7,11 @@
 // of its capture helper as a share of one core (idle before, and during the flood), the probes the
 // own host sent during the flood (tcpdump), the lines monitor printed during it (events are
 // expected to be none) and the resident memory of the monitor and of each helper at start and end.
-// Asserts nothing.
+// Asserts nothing. With --one-mac the host holds all its addresses with the one MAC of its eth0
+// instead: the search then lists one of them, and the flood comes from addresses the list does
+// not hold under that MAC.
 //
-//   arp_watch_flood_bench [--seconds S] [--rate FRAMES_PER_SECOND]
+//   arp_watch_flood_bench [--seconds S] [--rate FRAMES_PER_SECOND] [--one-mac]
 
 #include <fcntl.h>
 #include <sched.h>
@@ -42,7 +44,10 @@ constexpr int ADDRESSES = 200;
 const std::string FLOOD_MAC = "02:48:4c:56:07:f0";
 
 // The MAC of the flooding host's address 198.18.7.LAST.
-std::string MacOf(const std::string& address) {
+std::string MacOf(const std::string& address, bool oneMac) {
+    if (oneMac) {
+        return FLOOD_MAC;
+    }
     char text[18];
     std::snprintf(text, sizeof text, "02:48:4c:57:07:%02x",
                   std::atoi(address.substr(address.rfind('.') + 1).c_str()));
@@ -165,6 +170,10 @@ void PrintShare(const char* what, const Cpu& from, const Cpu& to, double seconds
 int main(int argc, char** argv) {
     double seconds = 60;
     int rate = 1000;
+    bool oneMac = false;
+    for (int i = 1; i < argc; ++i) {
+        oneMac = oneMac || std::strcmp(argv[i], "--one-mac") == 0;
+    }
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
             seconds = std::atof(argv[i + 1]);
@@ -196,27 +205,35 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arp_watch_flood_bench: the flooding host could not be made\n");
         return 1;
     }
-    // Each address answers on its own macvlan only (arp_ignore 1), with its own MAC.
+    // Each address answers on its own macvlan only (arp_ignore 1), with its own MAC; or, with
+    // one MAC, all on eth0.
     const std::filesystem::path script =
         std::filesystem::temp_directory_path() / ("halvera-flood-" + std::to_string(getpid()));
     const std::filesystem::path links = script.string() + ".ip";
     {
         std::ofstream batch(links);
-        for (std::size_t i = 0; i < addresses.size(); ++i) {
+        for (std::size_t i = 1; i < addresses.size() && oneMac; ++i) {
+            batch << "addr add " << addresses[i] << "/24 dev eth0\n";
+        }
+        for (std::size_t i = 0; i < addresses.size() && !oneMac; ++i) {
             const std::string link = "mv" + std::to_string(i);
-            batch << "link add link eth0 name " << link << " address " << MacOf(addresses[i])
+            batch << "link add link eth0 name " << link << " address " << MacOf(addresses[i], false)
                   << " type macvlan mode bridge\n"
                   << "addr add " << addresses[i] << "/24 dev " << link << "\n"
                   << "link set " << link << " up\n";
         }
     }
-    if (!WriteInNamespace(flooder.Namespace(), "/proc/sys/net/ipv4/conf/all/arp_ignore", "1") ||
-        !WriteInNamespace(flooder.Namespace(), "/proc/sys/net/ipv4/conf/all/arp_announce", "2") ||
-        !lab.EnterOwnHost()) {
-        std::fprintf(stderr, "arp_watch_flood_bench: the flooding host's ARP settings failed\n");
-        return 1;
+    if (!oneMac) {
+        if (!WriteInNamespace(flooder.Namespace(), "/proc/sys/net/ipv4/conf/all/arp_ignore", "1") ||
+            !WriteInNamespace(flooder.Namespace(), "/proc/sys/net/ipv4/conf/all/arp_announce",
+                              "2") ||
+            !lab.EnterOwnHost()) {
+            std::fprintf(stderr,
+                         "arp_watch_flood_bench: the flooding host's ARP settings failed\n");
+            return 1;
+        }
+        flooder.Run({"ip", "addr", "flush", "dev", "eth0"});
     }
-    flooder.Run({"ip", "addr", "flush", "dev", "eth0"});
     if (flooder.Run({"ip", "-batch", links.string()}) != 0) {
         std::fprintf(stderr, "arp_watch_flood_bench: the flooding host's addresses failed\n");
         return 1;
@@ -272,7 +289,7 @@ int main(int argc, char** argv) {
                                        std::to_string(rate),
                                        std::to_string(seconds)};
     for (const std::string& address : addresses) {
-        floodArgv.push_back(address + "," + MacOf(address));
+        floodArgv.push_back(address + "," + MacOf(address, oneMac));
     }
     struct Child {
         pid_t pid;
@@ -311,8 +328,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("ARP flood during halvera-cli monitor (live watch, HALVERA_CAPTURE=helper)\n");
-    std::printf("  flooding host: %d addresses, a MAC each; %d of them listed by the search\n",
-                ADDRESSES, found);
+    std::printf("  flooding host: %d addresses, %s; %d of them listed by the search\n", ADDRESSES,
+                oneMac ? "one MAC for all" : "a MAC each", found);
     std::printf("  flood script: %s", sent.c_str());
     std::printf(
         "  children of monitor at the flood's start (\"helper\" below counts them all, "

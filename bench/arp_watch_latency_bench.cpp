@@ -38,14 +38,15 @@ std::string Mac(int last) {
     return text;
 }
 
-// Tried again for a moment: right after the lab's first join the new namespace is at times
-// not yet usable from the own host ("setting the network namespace failed").
+// From the namespaces the process started in, as the lab's join makes hosts: the own host's
+// mount namespace at times does not show a namespace joined after it was entered ("setting
+// the network namespace failed: Invalid argument").
 void Link(const std::string& name, const std::vector<std::string>& change) {
     std::vector<std::string> argv{"ip", "-n", name, "link", "set", "eth0"};
     argv.insert(argv.end(), change.begin(), change.end());
-    for (int attempt = 0; attempt < 20 && test::RunProgram(argv) != 0; ++attempt) {
-        usleep(100000);
-    }
+    test::Lab::Get().LeaveOwnHost();
+    test::RunProgram(argv);
+    test::Lab::Get().EnterOwnHost();
 }
 
 // From the frame's capture time; from `start` (a lower bound of it) when tcpdump missed it.
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arp_watch_latency_bench: --rounds takes 1 to 10\n");
         return 2;
     }
+    const double benchStart = WallSeconds();
     if (!bench::EnterLab("arp_watch_latency_bench")) {
         return 1;
     }
@@ -171,8 +173,8 @@ int main(int argc, char** argv) {
         std::printf("(%d frame(s) not seen by tcpdump: measured from just before the change)\n",
                     fresh.framesMissed + changed.framesMissed);
     }
-    std::printf("\narpwatch's reports:\n");
-    bench::PrintArpwatchReports(arpwatch.Lines()->Lines());
+    std::printf("\narpwatch's reports (seconds from the bench's start):\n");
+    bench::PrintArpwatchReports(arpwatch.Lines()->Lines(), benchStart);
     for (const std::string& name : joined) {
         lab.Leave(name);
     }
