@@ -1,15 +1,15 @@
 // A flood of ARP announcements from known addresses during halvera-cli monitor (live watch on,
-// polls an hour away, capture through the helper as an ordinary user's monitor has it):
-// 200 addresses of the lab's /24 held by one flooding host, each on a macvlan of its own with
-// its own MAC (the node list keeps one address per MAC: a MAC heard at another address is a
-// node that moved), all listed by a search before; a small python3 script sends 1,000 announcements
-// a second from them through an AF_PACKET socket for 60 s. Prints the CPU time of the monitor and
-// of its capture helper as a share of one core (idle before, and during the flood), the probes the
-// own host sent during the flood (tcpdump), the lines monitor printed during it (events are
-// expected to be none) and the resident memory of the monitor and of each helper at start and end.
-// Asserts nothing. With --one-mac the host holds all its addresses with the one MAC of its eth0
-// instead: the search then lists one of them, and the flood comes from addresses the list does
-// not hold under that MAC.
+// polls an hour away, capture through the helper as an ordinary user's monitor has it): 200
+// addresses of the lab's /24 held by one flooding host, each on a macvlan of its own with its
+// own MAC (the node list keeps one address per MAC: a MAC heard at another address is a node
+// that moved), all listed by a search before; a small python3 script sends 1,000 announcements
+// a second from them through an AF_PACKET socket for 60 s. Prints the CPU time of the monitor
+// and of its capture helpers as a share of one core (idle before, and during the flood), the
+// probes the own host sent during the flood (tcpdump), the lines monitor printed during it
+// (events are expected to be none) and the resident memory of the monitor and of each helper at
+// start and end. Asserts nothing. With --one-mac the host holds all its addresses with the one
+// MAC of its eth0 instead: the search then lists one of them, and the flood comes from
+// addresses the list does not hold under that MAC.
 //
 //   arp_watch_flood_bench [--seconds S] [--rate FRAMES_PER_SECOND] [--one-mac]
 
