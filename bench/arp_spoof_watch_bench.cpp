@@ -217,9 +217,15 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < churners.size(); ++i) {
         char mac[18];
         std::snprintf(mac, sizeof mac, "02:48:4c:56:07:%02zx", 0x74 + i);
-        lab.Join("normal", churners[i], "198.18.7." + std::to_string(74 + i), mac);
+        const std::string address = "198.18.7." + std::to_string(74 + i);
+        lab.Join("normal", churners[i], address, mac);
         Link(churners[i], {"up"});
+        // The announcement of the link's start is not always heard: the host is known before
+        // the churn.
+        test::RunProgram({"ip", "netns", "exec", churners[i], "arping", "-q", "-U", "-c", "1", "-I",
+                          "eth0", address});
     }
+    sleep(2);
     test::VrrpRouter first("vrc", MakeIp(198, 18, 7, 71), "02:48:4c:56:07:47", 150, false,
                            MakeIp(198, 18, 7, 254));
     test::VrrpRouter second("vrd", MakeIp(198, 18, 7, 72), "02:48:4c:56:07:48", 100, false,
