@@ -74,12 +74,16 @@ std::string OwnGateway() {
 // From the namespaces the process started in, as the lab's join makes hosts: the own host's
 // mount namespace at times does not show a namespace joined after it was entered ("setting
 // the network namespace failed: Invalid argument").
-void Link(const std::string& name, const std::vector<std::string>& change) {
-    std::vector<std::string> argv{"ip", "-n", name, "link", "set", "eth0"};
-    argv.insert(argv.end(), change.begin(), change.end());
+void FromStart(const std::vector<std::string>& argv) {
     test::Lab::Get().LeaveOwnHost();
     test::RunProgram(argv);
     test::Lab::Get().EnterOwnHost();
+}
+
+void Link(const std::string& name, const std::vector<std::string>& change) {
+    std::vector<std::string> argv{"ip", "-n", name, "link", "set", "eth0"};
+    argv.insert(argv.end(), change.begin(), change.end());
+    FromStart(argv);
 }
 
 }  // namespace
@@ -222,8 +226,8 @@ int main(int argc, char** argv) {
         Link(churners[i], {"up"});
         // The announcement of the link's start is not always heard: the host is known before
         // the churn.
-        test::RunProgram({"ip", "netns", "exec", churners[i], "arping", "-q", "-U", "-c", "1", "-I",
-                          "eth0", address});
+        FromStart({"ip", "netns", "exec", churners[i], "arping", "-q", "-U", "-c", "1", "-I",
+                   "eth0", address});
     }
     sleep(2);
     test::VrrpRouter first("vrc", MakeIp(198, 18, 7, 71), "02:48:4c:56:07:47", 150, false,
