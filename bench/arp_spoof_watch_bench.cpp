@@ -71,19 +71,27 @@ std::string OwnGateway() {
                                     : route.substr(via + 4, route.find(' ', via + 4) - via - 4);
 }
 
-// From the namespaces the process started in, as the lab's join makes hosts: the own host's
-// mount namespace at times does not show a namespace joined after it was entered ("setting
-// the network namespace failed: Invalid argument").
-void FromStart(const std::vector<std::string>& argv) {
-    test::Lab::Get().LeaveOwnHost();
-    test::RunProgram(argv);
-    test::Lab::Get().EnterOwnHost();
-}
-
-void Link(const std::string& name, const std::vector<std::string>& change) {
+bool Link(const std::string& name, const std::vector<std::string>& change) {
     std::vector<std::string> argv{"ip", "-n", name, "link", "set", "eth0"};
     argv.insert(argv.end(), change.begin(), change.end());
-    FromStart(argv);
+    return test::RunProgram(argv) == 0;
+}
+
+// Joins a host to the lab with its link up: the name of its namespace, or empty. Joined again
+// under another name when its namespace cannot be entered afterwards, as happens at times to the
+// first host joined after a pause ("setting the network namespace failed: Invalid argument":
+// its handle in /run/netns is no longer a mount).
+std::string JoinUp(const std::string& name, const std::string& address, const std::string& mac) {
+    test::Lab& lab = test::Lab::Get();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string joined = attempt == 0 ? name : name + "r" + std::to_string(attempt);
+        if (lab.Join("normal", joined, address, mac).empty() && Link(joined, {"up"})) {
+            return joined;
+        }
+        lab.Leave(joined);
+    }
+    std::fprintf(stderr, "cannot bring %s onto the lab\n", name.c_str());
+    return {};
 }
 
 }  // namespace

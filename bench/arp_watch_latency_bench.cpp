@@ -38,15 +38,27 @@ std::string Mac(int last) {
     return text;
 }
 
-// From the namespaces the process started in, as the lab's join makes hosts: the own host's
-// mount namespace at times does not show a namespace joined after it was entered ("setting
-// the network namespace failed: Invalid argument").
-void Link(const std::string& name, const std::vector<std::string>& change) {
+bool Link(const std::string& name, const std::vector<std::string>& change) {
     std::vector<std::string> argv{"ip", "-n", name, "link", "set", "eth0"};
     argv.insert(argv.end(), change.begin(), change.end());
-    test::Lab::Get().LeaveOwnHost();
-    test::RunProgram(argv);
-    test::Lab::Get().EnterOwnHost();
+    return test::RunProgram(argv) == 0;
+}
+
+// Joins a host to the lab with its link up: the name of its namespace, or empty. Joined again
+// under another name when its namespace cannot be entered afterwards, as happens at times to the
+// first host joined after a pause ("setting the network namespace failed: Invalid argument":
+// its handle in /run/netns is no longer a mount).
+std::string JoinUp(const std::string& name, const std::string& address, const std::string& mac) {
+    test::Lab& lab = test::Lab::Get();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string joined = attempt == 0 ? name : name + "r" + std::to_string(attempt);
+        if (lab.Join("normal", joined, address, mac).empty() && Link(joined, {"up"})) {
+            return joined;
+        }
+        lab.Leave(joined);
+    }
+    std::fprintf(stderr, "cannot bring %s onto the lab\n", name.c_str());
+    return {};
 }
 
 // From the frame's capture time; from `start` (a lower bound of it) when tcpdump missed it.
@@ -96,13 +108,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> joined;
     // The hosts that change their MAC are listed (and known to arpwatch) before the monitor
     // starts, so that the watch's once-a-minute probe of a new address does not hold them.
+    std::vector<std::string> changers;
     for (int i = 0; i < rounds; ++i) {
-        const std::string name = "hlv-lmc" + std::to_string(i);
-        if (!lab.Join("normal", name, Address(80 + i), Mac(0x50 + i)).empty()) {
-            std::fprintf(stderr, "arp_watch_latency_bench: cannot join %s\n", name.c_str());
-        }
-        joined.push_back(name);
-        Link(name, {"up"});
+        changers.push_back(JoinUp("hlv-lmc" + std::to_string(i), Address(80 + i), Mac(0x50 + i)));
+        joined.push_back(changers.back());
     }
     home.Cli({"search"});
     sleep(2);
@@ -116,12 +125,10 @@ int main(int argc, char** argv) {
 
     Samples fresh;
     for (int i = 0; i < rounds; ++i) {
-        const std::string name = "hlv-lnw" + std::to_string(i);
         const std::string address = Address(70 + i);
-        lab.Join("normal", name, address, Mac(0x40 + i));
-        joined.push_back(name);
         const double start = WallSeconds();
-        Link(name, {"up"});
+        const std::string name = JoinUp("hlv-lnw" + std::to_string(i), address, Mac(0x40 + i));
+        joined.push_back(name);
         test::RunProgram(
             {"ip", "netns", "exec", name, "arping", "-q", "-U", "-c", "1", "-I", "eth0", address});
         const double ours = bench::WaitForEvent(*monitor, "新規ノード検出", address, start, WAIT);
@@ -137,7 +144,7 @@ int main(int argc, char** argv) {
 
     Samples changed;
     for (int i = 0; i < rounds; ++i) {
-        const std::string name = "hlv-lmc" + std::to_string(i);
+        const std::string& name = changers[static_cast<std::size_t>(i)];
         const std::string address = Address(80 + i);
         const std::string mac = Mac(0x60 + i);
         const double start = WallSeconds();
@@ -176,7 +183,9 @@ int main(int argc, char** argv) {
     std::printf("\narpwatch's reports (seconds from the bench's start):\n");
     bench::PrintArpwatchReports(arpwatch.Lines()->Lines(), benchStart);
     for (const std::string& name : joined) {
-        lab.Leave(name);
+        if (!name.empty()) {
+            lab.Leave(name);
+        }
     }
     lab.LeaveOwnHost();
     return 0;
