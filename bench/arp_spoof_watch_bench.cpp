@@ -225,17 +225,16 @@ int main(int argc, char** argv) {
         "a host that changes its MAC for good after 40 s, a fail-over of %s (the "
         "routers' own MACs) every minute\n",
         minutes, VIRTUAL.c_str());
-    const std::vector<std::string> churners{"hlv-chu0", "hlv-chu1", "hlv-chu2"};
-    for (std::size_t i = 0; i < churners.size(); ++i) {
+    std::vector<std::string> churners;
+    for (int i = 0; i < 3; ++i) {
         char mac[18];
-        std::snprintf(mac, sizeof mac, "02:48:4c:56:07:%02zx", 0x74 + i);
+        std::snprintf(mac, sizeof mac, "02:48:4c:56:07:%02x", 0x74 + i);
         const std::string address = "198.18.7." + std::to_string(74 + i);
-        lab.Join("normal", churners[i], address, mac);
-        Link(churners[i], {"up"});
+        churners.push_back(JoinUp("hlv-chu" + std::to_string(i), address, mac));
         // The announcement of the link's start is not always heard: the host is known before
         // the churn.
-        FromStart({"ip", "netns", "exec", churners[i], "arping", "-q", "-U", "-c", "1", "-I",
-                   "eth0", address});
+        test::RunProgram({"ip", "netns", "exec", churners.back(), "arping", "-q", "-U", "-c", "1",
+                          "-I", "eth0", address});
     }
     sleep(2);
     test::VrrpRouter first("vrc", MakeIp(198, 18, 7, 71), "02:48:4c:56:07:47", 150, false,
@@ -286,7 +285,9 @@ int main(int argc, char** argv) {
     bench::PrintArpwatchReports(theirs, start);
     monitor->Stop();
     for (const std::string& name : churners) {
-        lab.Leave(name);
+        if (!name.empty()) {
+            lab.Leave(name);
+        }
     }
     lab.LeaveOwnHost();
     return 0;
