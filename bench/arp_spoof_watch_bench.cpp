@@ -198,10 +198,9 @@ int main(int argc, char** argv) {
         "first router's end)\n",
         VIRTUAL.c_str());
     for (const bool virtualMac : {true, false}) {
-        test::VrrpRouter first("vra", MakeIp(198, 18, 7, 71), "02:48:4c:56:07:47", 150, virtualMac,
-                               MakeIp(198, 18, 7, 254));
-        test::VrrpRouter second("vrb", MakeIp(198, 18, 7, 72), "02:48:4c:56:07:48", 100, virtualMac,
-                                MakeIp(198, 18, 7, 254));
+        test::VrrpRouter first("vra", MakeIp(198, 18, 7, 71), "02:48:4c:56:07:47", 150, virtualMac);
+        test::VrrpRouter second("vrb", MakeIp(198, 18, 7, 72), "02:48:4c:56:07:48", 100,
+                                virtualMac);
         const double start = WallSeconds();
         first.Start();
         second.Start();
@@ -237,10 +236,8 @@ int main(int argc, char** argv) {
                           "-I", "eth0", address});
     }
     sleep(2);
-    test::VrrpRouter first("vrc", MakeIp(198, 18, 7, 71), "02:48:4c:56:07:47", 150, false,
-                           MakeIp(198, 18, 7, 254));
-    test::VrrpRouter second("vrd", MakeIp(198, 18, 7, 72), "02:48:4c:56:07:48", 100, false,
-                            MakeIp(198, 18, 7, 254));
+    test::VrrpRouter first("vrc", MakeIp(198, 18, 7, 71), "02:48:4c:56:07:47", 150, false);
+    test::VrrpRouter second("vrd", MakeIp(198, 18, 7, 72), "02:48:4c:56:07:48", 100, false);
     first.Start();
     second.Start();
     const double start = WallSeconds();

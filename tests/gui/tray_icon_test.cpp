@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,8 +13,11 @@
 #include "app/command_actions.h"
 #include "app/command_ids.h"
 #include "app/main_frame.h"
+#include "app/tray_status.h"
 #include "base/text_codec.h"
 #include "frame_fixture.h"
+#include "lists/node_table.h"
+#include "lists/summary_banner.h"
 #include "self_child.h"
 #include "support/xvfb_display.h"
 
@@ -219,6 +223,25 @@ TEST(TrayIcon, ItsTooltipShowsTheBannersCountsAndItsIconASniffingNode) {
         QCoreApplication::processEvents();
         EXPECT_EQ(tray->toolTip(), tooltip);
         EXPECT_EQ(IconImage(*tray) != normal, c.sniffingIcon);
+    }
+}
+
+// The tooltip names the live watch while it listens, as the banner's polling line does.
+TEST(TrayStatusWatch, TheTooltipSaysWhileTheWatchListens) {
+    NodeTable nodes;
+    std::atomic<bool> watching = false;
+    SummaryBanner banner(nodes, [&] { return PollingState{true, true, watching.load()}; });
+    QSystemTrayIcon tray;
+    TrayStatus status(tray, banner, QStringLiteral("Halvera - v1.00"));
+    const QString counts = QStringLiteral(
+        "Halvera - v1.00\nノード数： 0 [ 稼動： 0 / 停止： 0 / 盗聴： 0 ]  稼働率： 0%");
+    for (const bool listens : {true, false}) {
+        watching = listens;
+        banner.SetSummaryText();
+        const QString expected =
+            counts + (listens ? QStringLiteral("\nARP常時監視：稼動中") : QString());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tray.toolTip() == expected; }, 5000))
+            << tray.toolTip().toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "support/extra_lab_host.h"
@@ -14,9 +15,10 @@
 namespace halvera {
 namespace {
 
+using test::VrrpRouter;
 using test::Watched;
 
-const Ipv4 VIRTUAL = MakeIp(198, 18, 7, 254);
+const Ipv4 VIRTUAL = test::VRRP_ADDRESS;
 const MacAddress VRRP_MAC{0x00, 0x00, 0x5E, 0x00, 0x01, 51};
 const MacAddress NONE{};
 
@@ -44,8 +46,8 @@ class ArpChurnLab : public test::SpoofLabFixture {
     void FailOver(bool virtualMac) {
         const std::string mac1 = "02:48:4c:56:07:47";
         const std::string mac2 = "02:48:4c:56:07:48";
-        test::VrrpRouter first("vra", MakeIp(198, 18, 7, 71), mac1, 150, virtualMac, VIRTUAL);
-        test::VrrpRouter second("vrb", MakeIp(198, 18, 7, 72), mac2, 100, virtualMac, VIRTUAL);
+        VrrpRouter first("vra", MakeIp(198, 18, 7, 71), mac1, 150, virtualMac);
+        VrrpRouter second("vrb", MakeIp(198, 18, 7, 72), mac2, 100, virtualMac);
         ASSERT_TRUE(first.Ready() && second.Ready());
         first.Start();
         second.Start();

@@ -14,6 +14,7 @@
 #include "support/extra_lab_host.h"
 #include "support/lab.h"
 #include "support/lab_fixture.h"
+#include "support/vrrp_router.h"
 
 namespace halvera {
 namespace {
@@ -184,6 +185,52 @@ TEST_F(ArpWatchLab, ForgedRepliesRaiseTheSpoofingEventAtOnce) {
         }
         EXPECT_TRUE(named) << attack.what << "\n" << monitor.Out();
     }
+}
+
+// A segment's churn that is no spoofing, during halvera-cli monitor with kinds 5 and 6 on: hosts
+// going down and up, a host that changes its card for good (a device change, never spoofing),
+// and a VRRP fail-over of the gateway address between two routers, once with the VRRP virtual
+// MAC and once with the routers' own MACs.
+TEST_F(ArpWatchLab, ChurnWithoutSpoofingRaisesNoSpoofingEvent) {
+    m_home.Cli({"event", "set", "6", "enabled", "1", "screen", "1", "log", "1"});
+    const std::string host = "198.18.7.75";
+    Join("normal", "hlv-churn1", host, "02:48:4c:56:07:4b");
+    Link("hlv-churn1", {"up"});
+    m_home.Cli({"search"});
+
+    CliProcess monitor(m_home.Args({"monitor"}));
+    ASSERT_TRUE(monitor.Started());
+    ASSERT_TRUE(monitor.WaitForOutput("ARP常時監視：稼動中", 20s))
+        << monitor.Out() << monitor.Err();
+    // Down and up again, twice: the second time within the watch's minute for the address.
+    for (int round = 0; round < 2; ++round) {
+        Link("hlv-churn1", {"down"});
+        std::this_thread::sleep_for(1s);
+        Link("hlv-churn1", {"up"});
+        Announce("hlv-churn1", host);
+    }
+    // A new card for good.
+    Link("hlv-churn1", {"address", "02:48:4c:56:07:4c"});
+    EXPECT_TRUE(WaitForEvent(monitor, "ネットワーク機器変更", host)) << monitor.Out();
+    for (const bool virtualMac : {true, false}) {
+        const std::string tag = virtualMac ? "vwa" : "vwo";
+        test::VrrpRouter first(tag + "1", MakeIp(198, 18, 7, virtualMac ? 81 : 83),
+                               virtualMac ? "02:48:4c:56:07:51" : "02:48:4c:56:07:53", 150,
+                               virtualMac);
+        test::VrrpRouter second(tag + "2", MakeIp(198, 18, 7, virtualMac ? 82 : 84),
+                                virtualMac ? "02:48:4c:56:07:52" : "02:48:4c:56:07:54", 100,
+                                virtualMac);
+        ASSERT_TRUE(first.Ready() && second.Ready());
+        first.Start();
+        second.Start();
+        // VRRP advertises every second; the first holds the address after a few.
+        std::this_thread::sleep_for(6s);
+        first.Stop();
+        std::this_thread::sleep_for(8s);
+    }
+    monitor.Signal(SIGTERM);
+    EXPECT_EQ(monitor.Wait(30s), 0) << monitor.Err();
+    EXPECT_EQ(monitor.Out().find("ARP偽装検出"), std::string::npos) << monitor.Out();
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <system_error>
 
 namespace halvera::test {
 
 VrrpRouter::VrrpRouter(const std::string& tag, Ipv4 address, const std::string& mac, int priority,
-                       bool virtualMac, Ipv4 virtualAddress)
+                       bool virtualMac)
     : m_host(tag, address, mac),
       m_folder(std::filesystem::temp_directory_path() /
                ("halvera-vrrp-" + tag + std::to_string(getpid()))) {
@@ -18,7 +19,7 @@ VrrpRouter::VrrpRouter(const std::string& tag, Ipv4 address, const std::string& 
         << "    virtual_router_id 51\n    priority " << priority << "\n"
         << "    advert_int 1\n"
         << (virtualMac ? "    use_vmac\n" : "") << "    virtual_ipaddress {\n        "
-        << FormatIp(virtualAddress) << "/24\n    }\n}\n";
+        << FormatIp(VRRP_ADDRESS) << "/24\n    }\n}\n";
 }
 
 VrrpRouter::~VrrpRouter() {
@@ -32,10 +33,6 @@ void VrrpRouter::Start() {
                   "--use-file=" + (m_folder / "keepalived.conf").string(),
                   "--pid=" + (m_folder / "keepalived.pid").string(),
                   "--vrrp_pid=" + (m_folder / "vrrp.pid").string()});
-}
-
-void VrrpRouter::Stop() {
-    m_host.Stop();
 }
 
 }  // namespace halvera::test

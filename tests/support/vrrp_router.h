@@ -8,23 +8,25 @@
 
 namespace halvera::test {
 
+// The virtual address the lab's VRRP routers share (their gateway).
+inline const Ipv4 VRRP_ADDRESS = MakeIp(198, 18, 7, 254);
+
 // A VRRP router of the lab: Debian's keepalived in a namespace of its own (an ExtraLabHost),
-// holding the virtual address as master while it runs, with its configuration and state below
-// a folder of its own. Shared by the churn lab tests and the spoofing bench.
+// with its configuration and state below a folder of the test's own. Routers of one test share
+// virtual router 51 and VRRP_ADDRESS; the one of the highest priority holds it, with the VRRP
+// virtual MAC 00-00-5E-00-01-33 or its own MAC.
 class VrrpRouter {
   public:
-    // virtualMac: the VRRP virtual MAC 00-00-5E-00-01-33 (router id 51) rather than the
-    // router's own.
     VrrpRouter(const std::string& tag, Ipv4 address, const std::string& mac, int priority,
-               bool virtualMac, Ipv4 virtualAddress);
+               bool virtualMac);
     ~VrrpRouter();
     VrrpRouter(const VrrpRouter&) = delete;
     VrrpRouter& operator=(const VrrpRouter&) = delete;
 
     bool Ready() const { return m_host.Ready(); }
     void Start();
-    // keepalived ends: it gives the address up, and the other router takes it over.
-    void Stop();
+    // keepalived ends: it gives the address up, and another router takes it over.
+    void Stop() { m_host.Stop(); }
 
   private:
     ExtraLabHost m_host;

@@ -49,6 +49,12 @@ TEST(BuildSummaryText, CountsTheNodeListByItsMarks) {
          {UP, SNIFFING, DOWN},
          "【ポーリングステータス】新規ノード検出：稼動中 / ステータス検出：停止中\r\n"
          "【管理ノード情報】ノード数： 3 [ 稼動： 1 / 停止： 1 / 盗聴： 1 ]  稼働率：66%"},
+        {"the live watch listens",
+         {false, true, true},
+         {UP},
+         "【ポーリングステータス】新規ノード検出：停止中 / ステータス検出：稼動中 / "
+         "ARP常時監視：稼動中\r\n"
+         "【管理ノード情報】ノード数： 1 [ 稼動： 1 / 停止： 0 / 盗聴： 0 ]  稼働率：100%"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BuildSummaryText(c.polling, CountNodes(NodesWithMarks(c.marks))),
