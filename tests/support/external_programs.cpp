@@ -69,7 +69,7 @@ const std::vector<std::string_view>& ExternalPrograms() {
         // By path, where a user's own copy on the PATH must not stand in:
         "/usr/bin/nsenter",   // the lab script in the namespaces the test process started in
         "/usr/bin/openssl",   // the mail tests' certificates
-        "/usr/bin/python3",   // the SMTP servers (aiosmtpd, the TLS server)
+        "/usr/bin/python3",   // the SMTP servers (aiosmtpd, the TLS server), the ARP flood bench
         "/usr/bin/setpriv",   // the program started as another user
         "/usr/sbin/dovecot",  // the POP server of the POP-before-SMTP tests
         "/usr/sbin/useradd",  // the users of the tests with two users
