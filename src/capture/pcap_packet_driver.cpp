@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace halvera {
 namespace {
@@ -24,6 +26,9 @@ namespace {
 // Kernel buffer of the capture handle, and the most frame bytes one read hands over: a
 // flood on the segment cannot keep an attempt reading for ever.
 constexpr int CAPTURE_BUFFER_SIZE = 512000;
+// A listener's wait goes on this long after its first frame, so that the frames of a busy
+// segment cross in a few exchanges a second, not in one a frame.
+constexpr int LISTEN_GATHER_MS = 40;
 constexpr int SNAPLEN = 256;
 
 // libpcap reports an interface that goes away, but one that is merely taken down or loses
@@ -238,10 +243,15 @@ std::optional<HeardFrames> PcapPacketDriver::Listen(int waitMs) {
         return std::nullopt;
     }
     pollfd ready{pcap_get_selectable_fd(m_handle), POLLIN, 0};
-    if (poll(&ready, 1, std::clamp(waitMs, 0, MAX_LISTEN_WAIT_MS)) < 0 && errno != EINTR) {
+    const int polled = poll(&ready, 1, std::clamp(waitMs, 0, MAX_LISTEN_WAIT_MS));
+    if (polled < 0 && errno != EINTR) {
         m_lastError = std::strerror(errno);
         Release();
         return std::nullopt;
+    }
+    if (polled > 0) {
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::clamp(waitMs, 0, LISTEN_GATHER_MS)));
     }
     HeardFrames heard;
     HearState state{&heard, &m_heardRate};

@@ -248,6 +248,13 @@ void ArpWatch::Loop(int adapter) {
                 waiting.push_back(arp->senderAddress);
             }
         }
+        const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+        for (const Ipv4 ip : rules.TakeDue(
+                 std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count())) {
+            if (waiting.size() < WAITING_LIMIT) {
+                waiting.push_back(ip);
+            }
+        }
         m_context.runs.StartWaitingCommand();
         if (!waiting.empty() || !claims.empty()) {
             // A claim being checked is no device change unless its listed MAC fell silent,

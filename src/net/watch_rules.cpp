@@ -63,14 +63,32 @@ std::optional<std::int64_t> WatchRules::LastHeard(Ipv4 ip) const {
 void WatchRules::Clear() {
     m_probed.clear();
     m_heard.clear();
+    m_deferred.clear();
+}
+
+std::vector<Ipv4> WatchRules::TakeDue(std::int64_t nowMicros) {
+    std::vector<Ipv4> due;
+    for (auto at = m_deferred.begin(); at != m_deferred.end();) {
+        // A clock set back counts as the interval passed.
+        if (nowMicros >= at->second || nowMicros + m_interval < at->second) {
+            due.push_back(at->first);
+            m_probed[at->first] = nowMicros;
+            at = m_deferred.erase(at);
+        } else {
+            ++at;
+        }
+    }
+    return due;
 }
 
 bool WatchRules::TakeProbe(Ipv4 ip, std::int64_t now) {
     const auto [at, fresh] = m_probed.try_emplace(ip, now);
     // A clock set back counts as the interval passed.
     if (!fresh && now >= at->second && now - at->second < m_interval) {
+        m_deferred.try_emplace(ip, at->second + m_interval);
         return false;
     }
+    m_deferred.erase(ip);
     at->second = now;
     return true;
 }

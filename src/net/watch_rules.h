@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "base/ip_address.h"
 #include "lists/node_entry.h"
@@ -41,6 +42,11 @@ class WatchRules {
     WatchStep Decide(const HeardArp& heard, const WatchScope& scope,
                      std::span<const NodeEntry> listed);
 
+    // The addresses whose frames asked for a step while their interval had not passed, once
+    // it has at `nowMicros` (the same clock as the capture times): a change heard within an
+    // address's minute is looked at when the minute is over, not forgotten. Each counts as
+    // probed now.
+    std::vector<Ipv4> TakeDue(std::int64_t nowMicros);
     // When the listed node at this address was heard last (capture time, µs).
     std::optional<std::int64_t> LastHeard(Ipv4 ip) const;
     // The step for this address did not run (a stop cut it): the next frame may ask again.
@@ -55,6 +61,7 @@ class WatchRules {
     std::int64_t m_interval;
     std::unordered_map<Ipv4, std::int64_t> m_probed;
     std::unordered_map<Ipv4, std::int64_t> m_heard;
+    std::unordered_map<Ipv4, std::int64_t> m_deferred;  // when each is due
 };
 
 }  // namespace halvera

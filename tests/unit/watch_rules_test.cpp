@@ -110,6 +110,26 @@ TEST(WatchRules, ProbesEachAddressOnceAMinuteHoweverOftenItTalks) {
     EXPECT_EQ(rules.Decide(Heard(HOST_MAC, LISTED, 10 * SECOND), scope, down), WatchStep::Refresh);
 }
 
+TEST(WatchRules, AChangeHeardWithinTheMinuteIsLookedAtWhenTheMinuteIsOver) {
+    const WatchScope scope{OWN, RANGES};
+    WatchRules rules;
+    const std::vector<NodeEntry> up{Node(HOST_MAC, NodeMark::Up)};
+    EXPECT_EQ(rules.Decide(Heard(NEW_CARD, LISTED, 100 * SECOND), scope, up), WatchStep::Refresh);
+    // The card changes back within the minute: held back, not forgotten.
+    EXPECT_EQ(rules.Decide(Heard(HOST_MAC, LISTED, 130 * SECOND), scope,
+                           std::vector<NodeEntry>{Node(NEW_CARD, NodeMark::Up)}),
+              WatchStep::None);
+    EXPECT_TRUE(rules.TakeDue(159 * SECOND).empty());
+    EXPECT_EQ(rules.TakeDue(160 * SECOND), std::vector<Ipv4>{LISTED});
+    EXPECT_TRUE(rules.TakeDue(161 * SECOND).empty());
+    // Taken counts as probed: the next minute starts then.
+    EXPECT_EQ(rules.Decide(Heard(NEW_CARD, LISTED, 170 * SECOND), scope, up), WatchStep::None);
+    EXPECT_EQ(rules.TakeDue(220 * SECOND), std::vector<Ipv4>{LISTED});
+    // A known node with its own MAC asks for nothing, then or later.
+    rules.Decide(Heard(HOST_MAC, LISTED, 230 * SECOND), scope, up);
+    EXPECT_TRUE(rules.TakeDue(400 * SECOND).empty());
+}
+
 TEST(WatchRules, KeepsWhenAKnownNodeWasHeardLast) {
     const WatchScope scope{OWN, RANGES};
     WatchRules rules;
