@@ -654,7 +654,7 @@ TEST_F(CliMonitorLab, StartsARangeSearchByItselfAndStopsCleanlyOnSigterm) {
     ASSERT_TRUE(monitor.Started());
     ASSERT_TRUE(monitor.WaitForOutput("【ノード検索】 検索準備中 . . .", std::chrono::seconds(20)))
         << monitor.Out() << monitor.Err();
-    ASSERT_TRUE(monitor.WaitForOutput("新規ノード検出", std::chrono::seconds(30)))
+    ASSERT_TRUE(monitor.WaitForOutput("新規ノード検出\t", std::chrono::seconds(30)))
         << monitor.Out() << monitor.Err();
     monitor.Signal(SIGTERM);
     EXPECT_EQ(monitor.Wait(std::chrono::seconds(30)), 0) << monitor.Err();
@@ -664,7 +664,7 @@ TEST_F(CliMonitorLab, StartsARangeSearchByItselfAndStopsCleanlyOnSigterm) {
 
     // The folder is free again, and what the run stored before it stopped reads back whole.
     const auto nodes = Nodes();
-    EXPECT_EQ(nodes.count(Address("normal", 0)), 1u);
+    EXPECT_EQ(nodes.count(Address("normal", 0)), 1u) << monitor.Out();
     for (const auto& [address, cells] : nodes) {
         EXPECT_EQ(cells[1], address == Address("sniffing") ? "x" : ".") << address;
     }
