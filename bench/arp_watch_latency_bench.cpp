@@ -24,6 +24,8 @@
 namespace {
 
 using namespace halvera;
+using bench::JoinUp;
+using bench::Link;
 using bench::WallSeconds;
 
 constexpr double WAIT = 10;  // seconds for each report before it counts as missing
@@ -36,29 +38,6 @@ std::string Mac(int last) {
     char text[18];
     std::snprintf(text, sizeof text, "02:48:4c:56:07:%02x", last);
     return text;
-}
-
-bool Link(const std::string& name, const std::vector<std::string>& change) {
-    std::vector<std::string> argv{"ip", "-n", name, "link", "set", "eth0"};
-    argv.insert(argv.end(), change.begin(), change.end());
-    return test::RunProgram(argv) == 0;
-}
-
-// Joins a host to the lab with its link up: the name of its namespace, or empty. Joined again
-// under another name when its namespace cannot be entered afterwards, as happens at times to the
-// first host joined after a pause ("setting the network namespace failed: Invalid argument":
-// its handle in /run/netns is no longer a mount).
-std::string JoinUp(const std::string& name, const std::string& address, const std::string& mac) {
-    test::Lab& lab = test::Lab::Get();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::string joined = attempt == 0 ? name : name + "r" + std::to_string(attempt);
-        if (lab.Join("normal", joined, address, mac).empty() && Link(joined, {"up"})) {
-            return joined;
-        }
-        lab.Leave(joined);
-    }
-    std::fprintf(stderr, "cannot bring %s onto the lab\n", name.c_str());
-    return {};
 }
 
 // From the frame's capture time; from `start` (a lower bound of it) when tcpdump missed it.

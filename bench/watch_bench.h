@@ -11,13 +11,33 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/cli_lab_folder.h"
 #include "support/cli_process.h"
+#include "support/lab.h"
 #include "timed_lines.h"
 
 // What the benches of the live ARP watch share: halvera-cli monitor, arpwatch and tcpdump
 // started in the lab's own host with their lines stamped, and the figures' summary.
 namespace halvera::bench {
+
+// Changes the link of a lab host's eth0 (up, down, address MAC).
+inline bool Link(const std::string& name, const std::vector<std::string>& change) {
+    std::vector<std::string> argv{"ip", "-n", name, "link", "set", "eth0"};
+    argv.insert(argv.end(), change.begin(), change.end());
+    return test::RunProgram(argv) == 0;
+}
+
+// Joins a normal host to the lab with its link up: the name of its namespace, or empty.
+inline std::string JoinUp(const std::string& name, const std::string& address,
+                          const std::string& mac) {
+    if (test::Lab::Get().Join("normal", name, address, mac).empty() && Link(name, {"up"})) {
+        return name;
+    }
+    test::Lab::Get().Leave(name);
+    std::fprintf(stderr, "cannot bring %s onto the lab\n", name.c_str());
+    return {};
+}
 
 // halvera-cli monitor on the folder, with the registry folder every halvera-cli of the
 // test support takes, and `environment` besides.

@@ -60,12 +60,6 @@ std::optional<std::int64_t> WatchRules::LastHeard(Ipv4 ip) const {
     return found->second;
 }
 
-void WatchRules::Clear() {
-    m_probed.clear();
-    m_heard.clear();
-    m_deferred.clear();
-}
-
 std::vector<Ipv4> WatchRules::TakeDue(std::int64_t nowMicros) {
     std::vector<Ipv4> due;
     for (auto at = m_deferred.begin(); at != m_deferred.end();) {

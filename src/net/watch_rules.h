@@ -51,8 +51,6 @@ class WatchRules {
     std::optional<std::int64_t> LastHeard(Ipv4 ip) const;
     // The step for this address did not run (a stop cut it): the next frame may ask again.
     void Forget(Ipv4 ip) { m_probed.erase(ip); }
-    // Forgets the nodes heard and the addresses probed (the adapter or the list changed).
-    void Clear();
 
   private:
     // Whether the address may be probed now; if so, it counts as probed.

@@ -141,8 +141,6 @@ TEST(WatchRules, KeepsWhenAKnownNodeWasHeardLast) {
     // Another MAC at the address is not the node heard.
     rules.Decide(Heard(NEW_CARD, LISTED, 9 * SECOND), scope, up);
     EXPECT_EQ(rules.LastHeard(LISTED), 7 * SECOND);
-    rules.Clear();
-    EXPECT_FALSE(rules.LastHeard(LISTED));
 }
 
 }  // namespace
